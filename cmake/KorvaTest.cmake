@@ -1,0 +1,16 @@
+# korva_add_test(<name> LABEL <area> SOURCES <files...> LIBS <libs...>)
+# One GoogleTest executable per area piece, registered with CTest under its label.
+function(korva_add_test name)
+  cmake_parse_arguments(T "" "LABEL;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} korva_testsupport GTest::gtest GTest::gtest_main)
+  target_compile_definitions(${name} PRIVATE KORVA_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES
+    LABELS "${T_LABEL}"
+    TIMEOUT ${T_TIMEOUT}
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8;KORVA_TEST_TMP=${CMAKE_BINARY_DIR}/testtmp")
+endfunction()

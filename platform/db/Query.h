@@ -1,0 +1,117 @@
+#pragma once
+
+#include "platform/core/Any.h"
+#include "platform/core/Export.h"
+#include "platform/db/Connection.h"
+#include "platform/db/DataSet.h"
+
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+struct sqlite3_stmt;
+
+namespace db {
+
+class Database;
+class Session;
+
+// A named parameter of a statement: ":NAME" in the text.
+class KORVA_EXPORT Param {
+public:
+    explicit Param(QString name = QString()) : m_name(std::move(name)) {}
+    const QString& name() const { return m_name; }
+    ParamType type() const { return m_type; }
+    const core::Any& value() const { return m_value; }
+    bool isBound() const { return m_type != ParamType::Unknown; }
+    bool isNull() const { return m_value.isNullOrEmpty(); }
+
+    void setAsInteger(qint64 v);
+    void setAsFloat(double v);
+    void setAsString(const QString& v);
+    void setAsDate(core::DateTime v);
+    void setAsDateTime(core::DateTime v) { setAsDate(v); }
+    void setAsBlob(const QByteArray& v);
+    void setNull(ParamType type);
+    void clear();
+
+private:
+    QString m_name;
+    ParamType m_type = ParamType::Unknown;
+    core::Any m_value;
+};
+
+// The ":NAME" parameters of a statement, in order of first appearance, each
+// name once (letter case ignored). Colons inside string literals, double-quoted
+// names and comments are not parameters, nor is ":=". An unterminated literal
+// or comment runs to the end of the text.
+KORVA_EXPORT QStringList parseParamNames(const QString& text);
+
+// A statement with named parameters over a named database of the session.
+// The statement is a list of lines; its text is every line followed by CR LF.
+class KORVA_EXPORT Query : public DataSet {
+public:
+    Query();
+    ~Query() override;
+
+    // The database is found by name in the session when the query runs.
+    void setDatabaseName(const QString& name) { m_databaseName = name; }
+    const QString& databaseName() const { return m_databaseName; }
+    void setSession(Session* session) { m_session = session; }
+    void setDatabase(Database* database) { m_database = database; }
+
+    // Changing the statement closes the query and rebuilds the parameter list
+    // (values are lost, as with the platform's query).
+    void setSql(const QStringList& lines);
+    void setSqlText(const QString& text); // split at line breaks
+    void clearSql() { setSql({}); }
+    void addSql(const QString& line);
+    const QStringList& sql() const { return m_lines; }
+    QString text() const;
+
+    int paramCount() const { return int(m_params.size()); }
+    Param& param(int index) { return m_params.at(size_t(index)); }
+    Param* findParam(const QString& name);
+    // Raises core::Error "<name>: Parameter 'X' not found" when missing.
+    Param& paramByName(const QString& name);
+    const std::vector<Param>& params() const { return m_params; }
+    // Puts back parameters with their values (matched by name).
+    void setParams(const std::vector<Param>& params);
+
+    // Runs a statement that returns no rows (DML, blocks, SET ROLE).
+    void execSQL();
+
+    // A master data source: when its current row changes, the parameters named
+    // like the master's fields take the master's values and an open query runs again.
+    void setMasterSource(DataSource* source);
+    DataSource* masterSource() const { return m_master; }
+
+protected:
+    std::vector<Column> openSource() override;
+    bool fetchSource(std::vector<core::Any>& row) override;
+    void closeSource() override;
+
+private:
+    class MasterLink;
+    Database& resolveDatabase();
+    sqlite3_stmt* prepare(Connection& connection, const QString& text, const char** tail);
+    void bindAll(Connection& connection, sqlite3_stmt* statement);
+    void bindFromMaster();
+    void finalize();
+
+    QStringList m_lines;
+    std::vector<Param> m_params;
+    QString m_databaseName = QStringLiteral("Data_Base");
+    Session* m_session = nullptr;
+    Database* m_database = nullptr; // explicit, or found by name at open
+    Database* m_openOn = nullptr;   // the database the open statement runs on
+    Connection* m_connection = nullptr;
+    sqlite3_stmt* m_statement = nullptr;
+    std::vector<FieldType> m_columnTypes;
+    bool m_pendingFirst = false;
+    int m_pendingRc = 0;
+    DataSource* m_master = nullptr;
+    std::unique_ptr<MasterLink> m_masterLink;
+};
+
+} // namespace db
