@@ -162,6 +162,7 @@ private:
 // A data set over rows held in memory, for tests and client-side lists.
 class KORVA_EXPORT MemoryDataSet : public DataSet {
 public:
+    ~MemoryDataSet() override;
     void setColumns(std::vector<std::pair<QString, FieldType>> columns);
     void appendRow(std::vector<core::Any> row);
     void clearRows() { m_source.clear(); }

@@ -56,7 +56,7 @@ public:
     Connection& connection();
 
 private:
-    friend class DataSet;
+    friend class Query;
     void attach(DataSet* dataSet);
     void detach(DataSet* dataSet);
 

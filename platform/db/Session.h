@@ -55,7 +55,6 @@ private:
     std::map<QString, DriverFactory> m_drivers; // upper-case names
     std::map<Handle, std::shared_ptr<Connection>> m_connections;
     std::vector<Database*> m_databases;
-    Handle m_nextHandle;
 };
 
 } // namespace db

@@ -1,0 +1,196 @@
+#include "DbFixture.h"
+
+#include "platform/core/Errors.h"
+
+#include <gtest/gtest.h>
+
+using core::Any;
+using core::DateTime;
+
+namespace {
+struct QueryTest : ::testing::Test {
+    PlainDb db;
+    void SetUp() override
+    {
+        db.exec(QStringLiteral("create table item(id integer primary key, name text, price number, due date)"));
+        db.exec(QStringLiteral("insert into item values (1,'alpha',1.5,'2026-01-31 00:00:00'),"
+                               "(2,'beta',2.25,'2026-02-01 10:30:00'),(3,'gamma',null,null)"));
+    }
+};
+} // namespace
+
+TEST_F(QueryTest, RepeatedParameterTakesTheOneValue)
+{
+    auto q = db.query(QStringLiteral("select count(*) N from item where id >= :Lo and (:lo = 2 or id = :LO)"));
+    ASSERT_EQ(q->paramCount(), 1);
+    q->paramByName(QStringLiteral("LO")).setAsInteger(2);
+    q->open();
+    EXPECT_EQ(q->fieldByName(QStringLiteral("n")).asInteger(), 2);
+}
+
+TEST_F(QueryTest, ParameterInsideLiteralIsText)
+{
+    auto q = db.query(QStringLiteral("select ':id' T, name from item where id = :id"));
+    q->paramByName(QStringLiteral("id")).setAsInteger(1);
+    q->open();
+    EXPECT_EQ(q->fieldByName(QStringLiteral("T")).asString(), QStringLiteral(":id"));
+    EXPECT_EQ(q->fieldByName(QStringLiteral("NAME")).asString(), QStringLiteral("alpha"));
+}
+
+TEST_F(QueryTest, UnboundParameterAndUnknownFieldGiveClearErrors)
+{
+    auto q = db.query(QStringLiteral("select * from item where id = :id"));
+    try {
+        q->open();
+        FAIL();
+    } catch (const core::Error& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("No value for parameter 'id'"));
+    }
+    q->paramByName(QStringLiteral("id")).setAsInteger(1);
+    q->open();
+    try {
+        q->fieldByName(QStringLiteral("NOPE"));
+        FAIL();
+    } catch (const core::Error& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Q: Field 'NOPE' not found"));
+    }
+    EXPECT_THROW(q->paramByName(QStringLiteral("other")), core::Error);
+}
+
+TEST_F(QueryTest, DatesAndNumbersComeBackTyped)
+{
+    auto q = db.query(QStringLiteral("select id, price, due, max(due) over () LAST_DUE from item where due >= :d order by id"));
+    q->paramByName(QStringLiteral("d")).setAsDate(DateTime::fromParts(2026, 1, 31));
+    q->open();
+    EXPECT_EQ(q->fieldByName(QStringLiteral("DUE")).value().kind(), Any::Kind::DateTime);
+    EXPECT_EQ(q->fieldByName(QStringLiteral("DUE")).asDateTime(), DateTime::fromParts(2026, 1, 31));
+    EXPECT_EQ(q->fieldByName(QStringLiteral("LAST_DUE")).asDateTime(), DateTime::fromParts(2026, 2, 1, 10, 30));
+    EXPECT_EQ(q->fieldByName(QStringLiteral("PRICE")).value().kind(), Any::Kind::Double);
+    q->next();
+    EXPECT_DOUBLE_EQ(q->fieldByName(QStringLiteral("price")).asFloat(), 2.25);
+    q->next();
+    EXPECT_TRUE(q->eof());
+    EXPECT_EQ(q->recNo(), 1); // stays on the last row
+}
+
+TEST_F(QueryTest, NavigationAndCounts)
+{
+    auto q = db.query(QStringLiteral("select id from item order by id"));
+    q->open();
+    EXPECT_FALSE(q->eof());
+    EXPECT_EQ(q->recordCount(), 3);
+    q->last();
+    EXPECT_EQ(q->fieldByName(QStringLiteral("id")).asInteger(), 3);
+    q->prior();
+    EXPECT_EQ(q->fieldByName(QStringLiteral("id")).asInteger(), 2);
+    q->first();
+    EXPECT_EQ(q->fieldByName(QStringLiteral("id")).asInteger(), 1);
+    EXPECT_TRUE(q->bof());
+    int opens = 0;
+    q->afterOpen = [&](db::DataSet&) { ++opens; };
+    q->open(); // already open: nothing happens
+    EXPECT_EQ(opens, 0);
+    EXPECT_EQ(q->fieldByName(QStringLiteral("id")).asInteger(), 1);
+}
+
+TEST_F(QueryTest, EmptyResult)
+{
+    auto q = db.query(QStringLiteral("select id from item where id > 99"));
+    q->open();
+    EXPECT_TRUE(q->eof());
+    EXPECT_TRUE(q->isEmpty());
+    EXPECT_EQ(q->recordCount(), 0);
+    EXPECT_TRUE(q->fieldByName(QStringLiteral("id")).isNull());
+}
+
+TEST_F(QueryTest, ClientSideEditNeverReachesTheDatabase)
+{
+    auto q = db.query(QStringLiteral("select id, name SEL from item order by id"));
+    q->open();
+    q->fieldByName(QStringLiteral("SEL")).setValue(Any(QStringLiteral("marked")));
+    q->setValueAt(2, 1, Any(true));
+    EXPECT_EQ(q->fieldByName(QStringLiteral("SEL")).asString(), QStringLiteral("marked"));
+    EXPECT_TRUE(q->rowEdited(0));
+    EXPECT_FALSE(q->rowEdited(1));
+    EXPECT_TRUE(q->valueAt(2, 1).toBool());
+    EXPECT_EQ(db.scalar(QStringLiteral("select name from item where id = 1")), QStringLiteral("alpha"));
+    q->refresh(); // reopening drops the edits
+    EXPECT_EQ(q->fieldByName(QStringLiteral("SEL")).asString(), QStringLiteral("alpha"));
+}
+
+TEST_F(QueryTest, MasterDetailFollowsTheMasterRow)
+{
+    db.exec(QStringLiteral("create table part(item_id integer, label text)"));
+    db.exec(QStringLiteral("insert into part values (1,'a1'),(1,'a2'),(2,'b1')"));
+    auto master = db.query(QStringLiteral("select id ITEM_ID from item order by id"));
+    db::DataSource source(master.get());
+    auto detail = db.query(QStringLiteral("select label from part where item_id = :ITEM_ID order by label"));
+    detail->setMasterSource(&source);
+    master->open();
+    detail->open();
+    EXPECT_EQ(detail->recordCount(), 2);
+    EXPECT_EQ(detail->fieldByName(QStringLiteral("label")).asString(), QStringLiteral("a1"));
+    master->next();
+    EXPECT_EQ(detail->recordCount(), 1);
+    EXPECT_EQ(detail->fieldByName(QStringLiteral("label")).asString(), QStringLiteral("b1"));
+    master->next();
+    EXPECT_TRUE(detail->isEmpty());
+    master->first();
+    EXPECT_EQ(detail->recordCount(), 2);
+}
+
+TEST_F(QueryTest, ExecSqlRunsEveryStatementOfABlock)
+{
+    auto q = db.query(QStringLiteral("insert into item(id, name) values (:id, 'x'); update item set name = 'y' where id = :id;"));
+    q->paramByName(QStringLiteral("id")).setAsInteger(10);
+    q->execSQL();
+    EXPECT_EQ(db.scalar(QStringLiteral("select name from item where id = 10")), QStringLiteral("y"));
+}
+
+TEST_F(QueryTest, EmptyTextBindsAsNull)
+{
+    auto q = db.query(QStringLiteral("select :t is null N"));
+    q->paramByName(QStringLiteral("t")).setAsString(QString());
+    q->open();
+    EXPECT_EQ(q->field(0).asInteger(), 1);
+}
+
+TEST_F(QueryTest, DatabaseErrorsCarryTheMessage)
+{
+    auto q = db.query(QStringLiteral("select * from missing_table"));
+    try {
+        q->open();
+        FAIL();
+    } catch (const core::DatabaseError& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("missing_table")));
+    }
+    EXPECT_FALSE(q->active());
+}
+
+TEST_F(QueryTest, UniDirectionalKeepsOnlyTheCurrentRow)
+{
+    db.exec(QStringLiteral("create table many(n integer)"));
+    db.exec(QStringLiteral("with recursive c(x) as (select 1 union all select x + 1 from c where x < 5000) insert into many select x from c"));
+    auto q = db.query(QStringLiteral("select n from many order by n"));
+    q->setUniDirectional(true);
+    q->open();
+    qint64 sum = 0;
+    while (!q->eof()) {
+        sum += q->field(0).asInteger();
+        q->next();
+    }
+    EXPECT_EQ(sum, 5000LL * 5001 / 2);
+    EXPECT_THROW(q->first(), core::Error);
+}
+
+TEST_F(QueryTest, ChangingTheStatementClosesAndResetsParameters)
+{
+    auto q = db.query(QStringLiteral("select id from item where id = :a"));
+    q->paramByName(QStringLiteral("a")).setAsInteger(1);
+    q->open();
+    q->setSql({QStringLiteral("select id from item where id = :a and 1 = :b")});
+    EXPECT_FALSE(q->active());
+    EXPECT_EQ(q->paramCount(), 2);
+    EXPECT_FALSE(q->paramByName(QStringLiteral("a")).isBound());
+    EXPECT_EQ(q->text(), QStringLiteral("select id from item where id = :a and 1 = :b\r\n"));
+}
