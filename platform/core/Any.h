@@ -74,7 +74,7 @@ public:
     QByteArray toBytes() const;
 
     // Same kind and value; used by tests and by the grid's change tracking.
-    friend bool operator==(const Any& a, const Any& b);
+    friend KORVA_EXPORT bool operator==(const Any& a, const Any& b);
 
 private:
     Kind m_kind = Kind::Empty;

@@ -1,0 +1,117 @@
+#include "platform/ui/ToolBar.h"
+
+#include <QAbstractButton>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QToolButton>
+
+namespace ui {
+
+namespace {
+
+QString withoutMnemonic(QString text)
+{
+    // "&&" is a literal ampersand; a single "&" marks the accelerator.
+    text.replace(QLatin1String("&&"), QChar(0x1));
+    text.remove(QLatin1Char('&'));
+    text.replace(QChar(0x1), QLatin1Char('&'));
+    return text;
+}
+
+} // namespace
+
+QColor navy()
+{
+    return QColor(0x00, 0x00, 0x80);
+}
+
+void makeFlatButton(QAbstractButton* button)
+{
+    QFont font = button->font();
+    font.setBold(true);
+    button->setFont(font);
+    QPalette palette = button->palette();
+    palette.setColor(QPalette::ButtonText, navy());
+    palette.setColor(QPalette::WindowText, navy());
+    button->setPalette(palette);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFocusPolicy(Qt::NoFocus);
+    if (auto* tool = qobject_cast<QToolButton*>(button))
+        tool->setAutoRaise(true);
+}
+
+ToolBar::ToolBar(QWidget* parent)
+    : QWidget(parent)
+    , m_layout(new QHBoxLayout(this))
+{
+    setObjectName(QStringLiteral("Panel_ToolBar"));
+    setAutoFillBackground(true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    setPalette(palette);
+    setFixedHeight(barHeight);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    m_layout->setContentsMargins(0, 5, 0, 3);
+    m_layout->setSpacing(0);
+    m_layout->addStretch(1);
+}
+
+QToolButton* ToolBar::addButton(const QString& caption, const QString& hint, const QIcon& icon, int width)
+{
+    auto* button = new QToolButton(this);
+    button->setText(caption);
+    button->setToolTip(hint);
+    makeFlatButton(button);
+    if (!icon.isNull()) {
+        button->setIcon(icon);
+        button->setIconSize(QSize(16, 16));
+        button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    } else {
+        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    }
+    button->setFixedSize(width > 0 ? width : m_buttonWidth, buttonHeight);
+    m_layout->insertWidget(m_layout->count() - 1, button);
+    return button;
+}
+
+QFrame* ToolBar::addDivider(int width)
+{
+    auto* divider = new QFrame(this);
+    divider->setFrameShape(QFrame::VLine);
+    divider->setFrameShadow(QFrame::Sunken);
+    divider->setFixedSize(width, buttonHeight);
+    m_layout->insertWidget(m_layout->count() - 1, divider);
+    return divider;
+}
+
+void ToolBar::addWidget(QWidget* widget)
+{
+    widget->setParent(this);
+    m_layout->insertWidget(m_layout->count() - 1, widget, 0, Qt::AlignVCenter);
+}
+
+QList<QToolButton*> ToolBar::buttons() const
+{
+    return findChildren<QToolButton*>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+QToolButton* ToolBar::button(const QString& caption) const
+{
+    const QString wanted = withoutMnemonic(caption);
+    for (QToolButton* b : buttons()) {
+        if (withoutMnemonic(b->text()) == wanted)
+            return b;
+    }
+    return nullptr;
+}
+
+void ToolBar::paintEvent(QPaintEvent* event)
+{
+    QWidget::paintEvent(event);
+    QPainter painter(this);
+    painter.setPen(QColor(0xa0, 0xa0, 0xa0));
+    painter.drawLine(0, height() - 1, width(), height() - 1);
+}
+
+} // namespace ui
