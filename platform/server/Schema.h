@@ -1,0 +1,27 @@
+#pragma once
+
+// Internal: the tables, views and indexes of each schema, the session-private
+// objects, and how a connection attaches a database folder.
+
+#include <QString>
+#include <QStringList>
+
+struct sqlite3;
+
+namespace server::schema {
+
+// Statements that create every schema object, schema-qualified.
+const QStringList& ddl();
+// The objects each session makes for itself in its temporary schema.
+const QStringList& sessionDdl();
+// Tables that hold secrets: no session statement may name them.
+bool isProtected(const QString& schema, const QString& table);
+
+// Attaches every schema file of dir to db under its schema name; the files must
+// exist unless create is set. Raises core::DatabaseError.
+void attachAll(sqlite3* db, const QString& dir, bool create);
+
+// Runs SQLite text on db; raises core::DatabaseError.
+void exec(sqlite3* db, const QString& sql);
+
+} // namespace server::schema

@@ -1,0 +1,141 @@
+// korva-server as a program: create, and sql with its exact output format.
+
+#include "fixtures/ServerFixture.h"
+#include "platform/core/DeploymentSettings.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Result {
+    int code = -1;
+    QString out;
+    QString err;
+};
+
+Result run(const QStringList& args)
+{
+    QProcess p;
+    p.start(QStringLiteral(KORVA_SERVER_TOOL), args);
+    p.waitForFinished(120000);
+    return Result{p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
+                  QString::fromUtf8(p.readAllStandardError())};
+}
+
+class ToolTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_temp = new QTemporaryDir(fixtures::temporaryRoot() + QStringLiteral("/korva-tool-XXXXXX"));
+        s_created = s_temp->path() + QStringLiteral("/demo");
+        s_create = new Result(run({QStringLiteral("create"), s_created, QStringLiteral("--seed"), QStringLiteral("3"),
+                                   QStringLiteral("--invoices"), QStringLiteral("40")}));
+        // The statements run on a demo made by the same code with fast test log-ins.
+        s_demo = new fixtures::DemoDatabase(40, 3);
+        s_dir = s_demo->dir();
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_demo;
+        delete s_create;
+        delete s_temp;
+    }
+    static QTemporaryDir* s_temp;
+    static fixtures::DemoDatabase* s_demo;
+    static QString s_created;
+    static QString s_dir;
+    static Result* s_create;
+};
+
+QTemporaryDir* ToolTest::s_temp = nullptr;
+fixtures::DemoDatabase* ToolTest::s_demo = nullptr;
+QString ToolTest::s_created;
+QString ToolTest::s_dir;
+Result* ToolTest::s_create = nullptr;
+
+TEST_F(ToolTest, CreateWritesTheDatabaseAndOwnerOnlySettings)
+{
+    ASSERT_EQ(s_create->code, 0) << s_create->err.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(QDir(s_created).filePath(QStringLiteral("korva.db"))));
+    const QString ini = QDir(s_created).filePath(QStringLiteral("notaentrada.ini"));
+    EXPECT_EQ(QFile::permissions(ini) & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
+    const core::DeploymentSettings s = core::DeploymentSettings::load(ini);
+    EXPECT_FALSE(s_create->out.contains(s.password));
+    EXPECT_FALSE(s_create->out.contains(s.rolePassword));
+    // The settings log in, and a second create refuses to overwrite.
+    const Result count = run({QStringLiteral("sql"), s_created, QStringLiteral("SELECT COUNT(*) N FROM KORVA_MAT.NOTA_ENTRADA")});
+    EXPECT_EQ(count.out.toStdString(), "N\n40\n") << count.err.toStdString();
+    const Result again = run({QStringLiteral("create"), s_created});
+    EXPECT_EQ(again.code, 1);
+    EXPECT_FALSE(again.err.isEmpty());
+}
+
+TEST_F(ToolTest, SqlPrintsNamesThenTabSeparatedRows)
+{
+    ASSERT_EQ(s_create->code, 0);
+    const Result r = run({QStringLiteral("sql"), s_dir,
+                          QStringLiteral("SELECT 1.5 A, NULL B, DATE '2026-01-31' C, 'x' D, 42 E FROM DUAL UNION ALL "
+                                         "SELECT -0.25, 7, NULL, NULL, NULL FROM DUAL")});
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out.toStdString(), "A\tB\tC\tD\tE\n1.5\t\t2026-01-31 00:00:00\tx\t42\n-0.25\t7\t\t\t\n");
+    EXPECT_TRUE(r.err.isEmpty());
+}
+
+TEST_F(ToolTest, TypedParameters)
+{
+    ASSERT_EQ(s_create->code, 0);
+    const Result r = run({QStringLiteral("sql"), s_dir, QStringLiteral("--param"), QStringLiteral("N=int:5"), QStringLiteral("--param"),
+                          QStringLiteral("F=float:1.5"), QStringLiteral("--param"), QStringLiteral("D=date:2026-01-31"),
+                          QStringLiteral("--param"), QStringLiteral("T=abc"),
+                          QStringLiteral("SELECT :N + 1 A, :F * 2 B, :D C, :T D, :D || '' E FROM DUAL")});
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out.toStdString(), "A\tB\tC\tD\tE\n6\t3\t2026-01-31 00:00:00\tabc\t31/01/2026\n");
+}
+
+TEST_F(ToolTest, FailurePrintsTheOracleErrorAndExitsOne)
+{
+    ASSERT_EQ(s_create->code, 0);
+    const Result r = run({QStringLiteral("sql"), s_dir, QStringLiteral("SELECT 1 / 0 FROM DUAL")});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.out.isEmpty());
+    EXPECT_EQ(r.err.trimmed().toStdString(), "ORA-01476: divisor is equal to zero");
+    const Result bad = run({QStringLiteral("sql"), s_dir, QStringLiteral("SELECT * FROM KORVA_MAT.NADA")});
+    EXPECT_EQ(bad.code, 1);
+    EXPECT_EQ(bad.err.trimmed().toStdString(), "ORA-00942: table or view does not exist");
+    const Result param = run({QStringLiteral("sql"), s_dir, QStringLiteral("--param"), QStringLiteral("N=int:x"), QStringLiteral("SELECT :N FROM DUAL")});
+    EXPECT_EQ(param.code, 1);
+    EXPECT_FALSE(param.err.isEmpty());
+}
+
+TEST_F(ToolTest, OtherUserSeesOwnCompanies)
+{
+    ASSERT_EQ(s_create->code, 0);
+    const Result r = run({QStringLiteral("sql"), s_dir, QStringLiteral("--user"), QStringLiteral("COMPRAS"),
+                          QStringLiteral("SELECT USER U, CODIGO_EMPRESA FROM KORVA.EMPRESAS_PERMITIDAS ORDER BY 2")});
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out.toStdString(), "U\tCODIGO_EMPRESA\nCOMPRAS\t1\nCOMPRAS\t2\n");
+    const Result unknown = run({QStringLiteral("sql"), s_dir, QStringLiteral("--user"), QStringLiteral("NINGUEM"), QStringLiteral("SELECT 1 FROM DUAL")});
+    EXPECT_EQ(unknown.code, 1);
+}
+
+TEST_F(ToolTest, DmlAndBlocksRunWithoutOutput)
+{
+    ASSERT_EQ(s_create->code, 0);
+    const Result r = run({QStringLiteral("sql"), s_dir, QStringLiteral("BEGIN KORVA.PKG_KORVA.SET_EMPRESA(2); DELETE KORVA.CLAUSULA_IN; END;")});
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.isEmpty());
+}
+
+TEST(ToolUsage, BadArgumentsExitTwo)
+{
+    EXPECT_EQ(run({}).code, 2);
+    EXPECT_EQ(run({QStringLiteral("bogus")}).code, 2);
+    EXPECT_EQ(run({QStringLiteral("create"), QStringLiteral("/tmp/x"), QStringLiteral("--invoices"), QStringLiteral("-5")}).code, 2);
+    EXPECT_EQ(run({QStringLiteral("sql"), QStringLiteral("/tmp/x")}).code, 2);
+}
+
+} // namespace
