@@ -1,0 +1,105 @@
+#include "host/HostSession.h"
+
+#include "platform/core/DeploymentSettings.h"
+#include "platform/core/Errors.h"
+#include "platform/db/Query.h"
+#include "platform/server/Server.h"
+
+#include <QDir>
+#include <QRegularExpression>
+
+HostSession::HostSession(const QString& databaseFolder, int company)
+    : m_folder(QDir(databaseFolder).absolutePath())
+    , m_company(company)
+{
+    db::Session& session = db::Session::defaultSession();
+    if (!session.hasDriver(QStringLiteral("ORACLE")))
+        server::registerDriver(session);
+    if (!server::databaseExists(m_folder))
+        throw core::Error(QStringLiteral("No database in %1 (create one with: korva-server create %1)").arg(m_folder));
+
+    m_settingsFile = core::DeploymentSettings::locate(m_folder);
+    if (m_settingsFile.isEmpty())
+        throw core::Error(QStringLiteral("No deployment settings found for %1: set NOTAS_SETTINGS, or put %2 in the "
+                                         "database folder or in ~/.config/veldoria/")
+                              .arg(m_folder, QString::fromLatin1(core::DeploymentSettings::fileName)));
+    const core::DeploymentSettings settings = core::DeploymentSettings::load(m_settingsFile);
+    m_user = settings.user;
+
+    m_server = settings.server.isEmpty() ? m_folder : settings.server;
+    db::ParamList params;
+    params.setValue(QStringLiteral("SERVER NAME"), m_server);
+    params.setValue(QStringLiteral("USER NAME"), settings.user);
+    params.setValue(QStringLiteral("PASSWORD"), settings.password);
+    m_handle = session.openConnection(QStringLiteral("ORACLE"), params);
+    params.clear();
+    try {
+        prepareSession(settings.rolePassword);
+    } catch (...) {
+        m_database.close();
+        session.closeConnection(m_handle);
+        m_handle = 0;
+        throw;
+    }
+}
+
+void HostSession::prepareSession(const QString& rolePassword)
+{
+    m_database.setDatabaseName(QStringLiteral("VELDORIA_HOST"));
+    m_database.adopt(m_handle);
+
+    // The suite's program enables the role, the national settings and the
+    // current company on its session; the module then works in that session.
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_$#]+$"));
+    if (!plain.match(rolePassword).hasMatch())
+        throw core::Error(QStringLiteral("The role password in %1 is missing or not a plain word").arg(m_settingsFile));
+    db::Query q;
+    q.setName(QStringLiteral("Host"));
+    q.setDatabase(&m_database);
+    q.setSql({QStringLiteral("SET ROLE KORVA_USER IDENTIFIED BY ") + rolePassword});
+    try {
+        q.execSQL();
+    } catch (const core::DatabaseError& e) {
+        QString text = e.message();
+        text.replace(rolePassword, QStringLiteral("********"), Qt::CaseInsensitive);
+        throw core::DatabaseError(e.code(), text);
+    }
+    q.setSql({QStringLiteral("BEGIN KORVA.SET_NLS_PARAMETERS; END;")});
+    q.execSQL();
+    q.setSql({QStringLiteral("BEGIN KORVA.PKG_KORVA.SET_EMPRESA(:empresa); END;")});
+    q.paramByName(QStringLiteral("empresa")).setAsInteger(m_company);
+    q.execSQL();
+}
+
+HostSession::~HostSession()
+{
+    m_database.close();
+    if (m_handle)
+        db::Session::defaultSession().closeConnection(m_handle);
+}
+
+QStringList HostSession::writeSessionRows(int language)
+{
+    const std::pair<QString, QString> rows[] = {
+        {QStringLiteral("SERVER NAME"), m_server},
+        {QStringLiteral("USER NAME"), m_user},
+        {QStringLiteral("DEFAULT COMPANY"), QString::number(m_company)},
+        {QStringLiteral("LANGUAGE"), QString::number(language)},
+    };
+    db::Query q;
+    q.setName(QStringLiteral("Host"));
+    q.setDatabase(&m_database);
+    q.setSql({QStringLiteral("delete korva.korva_session where name like '*BDE*%'")});
+    q.execSQL();
+    q.setSql({QStringLiteral("insert into korva.korva_session (name, c_value, n_value) values (:name, :value, :n)")});
+    QStringList names;
+    int n = 0;
+    for (const auto& [name, value] : rows) {
+        q.paramByName(QStringLiteral("name")).setAsString(QStringLiteral("*BDE*") + name);
+        q.paramByName(QStringLiteral("value")).setAsString(value);
+        q.paramByName(QStringLiteral("n")).setAsInteger(++n);
+        q.execSQL();
+        names << name;
+    }
+    return names;
+}

@@ -1,0 +1,86 @@
+// veldoria-host: opens the database, leaves the session rows, loads the module
+// library, hands over its connection and offers the module's report.
+
+#include "host/HostCheck.h"
+#include "host/HostOptions.h"
+#include "host/HostSession.h"
+#include "host/HostWindow.h"
+#include "host/ModuleLibrary.h"
+#include "platform/core/Errors.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+QString executableFolder(const char* argv0)
+{
+    // Before QApplication exists: /proc/self/exe names this program.
+    const QFileInfo self(QStringLiteral("/proc/self/exe"));
+    if (self.exists())
+        return QFileInfo(self.canonicalFilePath()).absolutePath();
+    return QFileInfo(QString::fromLocal8Bit(argv0)).absolutePath();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    QString error;
+    const auto options = HostOptions::parse(arguments, error);
+    if (!options) {
+        std::fprintf(stderr, "veldoria-host: %s\n%s", error.toUtf8().constData(), HostOptions::usage().toUtf8().constData());
+        return 2;
+    }
+    if (options->help) {
+        std::printf("%s", HostOptions::usage().toUtf8().constData());
+        return 0;
+    }
+    const QString folder = executableFolder(argv[0]);
+    // The check needs no display.
+    if (options->check && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("VELDORIA"));
+    if (options->check)
+        return runCheck(*options, folder);
+
+    const QString database = options->databaseFolder.isEmpty() ? HostOptions::defaultDatabaseFolder(folder)
+                                                               : options->databaseFolder;
+    std::unique_ptr<HostSession> session;
+    QString failure;
+    if (!runCaught([&] { session = std::make_unique<HostSession>(database, options->company); }, failure)) {
+        std::fprintf(stderr, "veldoria-host: %s\n", failure.toUtf8().constData());
+        return 1;
+    }
+    ModuleLibrary library(options->library.isEmpty() ? HostOptions::defaultLibrary(folder) : options->library);
+    if (!library.load()) {
+        std::fprintf(stderr, "veldoria-host: %s\n", library.errorString().toUtf8().constData());
+        return 1;
+    }
+    int code = 0;
+    {
+        HostWindow window(*session, library, options->language);
+        if (window.handOver()) {
+            window.show();
+            code = app.exec();
+        } else {
+            code = 1;
+        }
+    }
+    if (!runCaught([&] { library.LibExit(); }, failure)) {
+        std::fprintf(stderr, "veldoria-host: LibExit: %s\n", failure.toUtf8().constData());
+        code = 1;
+    }
+    if (!library.unload()) {
+        std::fprintf(stderr, "veldoria-host: %s\n", library.errorString().toUtf8().constData());
+        code = 1;
+    }
+    return code;
+}

@@ -1,0 +1,485 @@
+#include "module/invoices/NotasLayouts.h"
+
+#include "module/data/U_KORVA.h"
+#include "module/invoices/NotasLayoutsComum.h"
+#include "module/invoices/NotasQueries.h"
+#include "platform/core/Any.h"
+
+#include <array>
+#include <vector>
+
+using namespace report;
+
+// ---- shared pieces ------------------------------------------------------------
+
+namespace notas_layout {
+
+void configura(Report& relatorio, const QString& nome, Orientation orientacao)
+{
+    relatorio.setName(nome);
+    relatorio.setPaper(Paper::A4, orientacao);
+    relatorio.setPaperSizeCode(9);
+    relatorio.setMargins({.top = 6.35, .bottom = 6.35, .left = 8.00, .right = 6.35});
+    relatorio.setPrintJobName(QStringLiteral("Relatório"));
+    relatorio.setDeviceType(Device::Screen);
+    relatorio.setPrinterName(QStringLiteral("Default"));
+    relatorio.setPaperBin(QStringLiteral("Default"));
+    relatorio.setDuplex(false);
+    relatorio.setShowPrintDialog(true);
+    relatorio.setAllowPrintToFile(true);
+    relatorio.setAllowPrintToArchive(true);
+    relatorio.setDefaultFileType(FileType::Pdf);
+    relatorio.setFileName(QStringLiteral("($MyDocuments)\\Report.pdf"));
+    relatorio.setArchiveFileName(QStringLiteral("($MyDocuments)\\ReportArchive.raf"));
+}
+
+Image& montaCabecalho(Report& relatorio, const Cabecalho& c, const QString& nomeImagem)
+{
+    const double largura = relatorio.printableWidth();
+    Band& banda = relatorio.pageHeader().setHeight(c.altura);
+    Image& logo = banda.addImage({0.53, 0.27, 42.86, 14.82})
+                      .setStretch(true)
+                      .setMaintainAspectRatio(false)
+                      .setCenter(true)
+                      .setName(nomeImagem);
+    banda.addLabel(c.titulo, c.caixaTitulo, arial(14, Bold), Align::Right);
+    banda.addLine({0, 15.61, largura});
+
+    const Font legenda = arial(8, Italic);
+    const Font valor = arial(8);
+    constexpr std::array<double, 3> linhas{16.14, 19.84, 23.55};
+    const std::array<QString, 3> esquerda{QStringLiteral("Empresa:"), QStringLiteral("Fornecedor:"),
+                                          QStringLiteral("Período:")};
+    const std::array<QString, 3> camposEsquerda{QStringLiteral("P_EMPRESA"), QStringLiteral("P_FORNECEDOR"),
+                                                QStringLiteral("P_PERIODO")};
+    const std::array<QString, 3> camposDireita{QStringLiteral("P_NOTA"), QStringLiteral("P_CATEGORIA"),
+                                               QStringLiteral("P_EMPENHO")};
+    for (size_t i = 0; i < linhas.size(); ++i) {
+        banda.addLabel(esquerda[i], Box::rightEdge(c.direitaLegendasEsq, linhas[i]), legenda, Align::Right);
+        banda.addDBText(camposEsquerda[i], {19.32, linhas[i], 79.90}, valor);
+    }
+    banda.addLabel(QStringLiteral("Nota:"), Box::rightEdge(c.direitaLegendasDir, linhas[0]), legenda, Align::Right);
+    banda.addLabel(QStringLiteral("Categoria:"), Box::rightEdge(c.direitaLegendasDir, linhas[1]), legenda,
+                   Align::Right);
+    banda.addLabel(QStringLiteral("Conta Contábil:"), {100.54, linhas[2], c.larguraContaContabil}, legenda,
+                   Align::Left);
+    for (size_t i = 0; i < linhas.size(); ++i)
+        banda.addDBText(camposDireita[i], {c.valoresDir, linhas[i], c.larguraValoresDir}, valor);
+    banda.addLine({0, c.linhaFinal, largura});
+    return logo;
+}
+
+void montaRodape(Report& relatorio, const Rodape& r)
+{
+    const Font fonte = arial(8);
+    Band& banda = relatorio.pageFooter().setHeight(5.29);
+    banda.addLine({0, 0, relatorio.printableWidth()});
+    banda.addLabel(QStringLiteral("VELDORIA Software"), {1.32, 0.79, 27.52}, fonte);
+    banda.addDBText(QStringLiteral("USUARIO"), {r.usuario, 0.79, 33.07}, fonte);
+    banda.addLabel(QStringLiteral("Emissão"), {r.emissao, 0.79, r.larguraEmissao}, fonte);
+    banda.addSystemVariable(SystemVariable::Kind::PrintDateTime, {r.dataHora, 0.79, 22.23}, fonte)
+        .setDisplayFormat(kDataHora);
+    banda.addSystemVariable(SystemVariable::Kind::PageNumberDesc, {r.pagina, 0.79, 10.85}, fonte);
+}
+
+void carregaLogotipo(Image& imagem)
+{
+    if (!imagem.visible() || imagem.tag() != 0)
+        return;
+    imagem.setTag(1);
+    try {
+        // The picture comes back by value and is released when this scope ends.
+        if (std::optional<QImage> logo = LogotipoEmpresa())
+            imagem.setPicture(*logo);
+    } catch (...) {
+        // A report without a logo is still a report.
+    }
+}
+
+DBText& campo(Container& onde, const QString& campo, double esquerda, double topo, double largura, const Font& fonte,
+              Align alinhamento)
+{
+    DBText& item = onde.addDBText(campo, {esquerda, topo, largura}, fonte, alinhamento);
+    if (alinhamento == Align::Right)
+        item.setAutoSize(true);
+    return item;
+}
+
+Sum& soma(Container& onde, const QString& campo, double direita, double topo, double largura, const Font& fonte)
+{
+    return onde.addSum(campo, Box::rightEdge(direita, topo, largura), fonte, Align::Right).setAutoSize(true);
+}
+
+double numero(Pipeline& pipeline, const QString& campo)
+{
+    const core::Any v = pipeline.value(campo);
+    return v.isNullOrEmpty() ? 0.0 : v.toDouble();
+}
+
+} // namespace notas_layout
+
+using namespace notas_layout;
+
+// ---- the tax-breakdown layouts ------------------------------------------------
+
+namespace {
+
+enum Formato { Simples = 0, Dinheiro = 1, BrancoZero = 2 };
+
+struct Coluna {
+    const char* titulo;
+    const char* campo;
+    double esquerda;
+    double largura;
+    Align alinhamento;
+    int formato;
+    double tituloEm = -1; // a heading that starts here instead of following the column
+};
+
+struct Totais {
+    double rotuloSubtotal;
+    double rotuloTotal;
+    double direitaValor;
+    double direitaCusto;
+    double larguraValor;
+    double legendaImposto;
+    std::array<double, 4> direitas;  // base, credited tax, exempt, other
+    std::array<double, 4> larguras;
+    double linhaDe;
+    double linhaAte;
+};
+
+struct Impostos {
+    QString nome;
+    QString nomeImagem;
+    Cabecalho cabecalho;
+    Rodape rodape;
+    QString campoGrupo;
+    double alturaCabecalhoGrupo;
+    double topoTitulos;
+    std::vector<Coluna> colunas;
+    Totais totais;
+    QString rotuloSubtotal;
+    double alturaRodapeGrupo;
+    double linhaFinalRodapeGrupo;
+};
+
+const std::array<const char*, 4> kIcms{"BASE_CALCULO_ICMS", "IMPOSTO_CREDITADA_ICMS", "ISENTAS_ICMS", "OUTRAS_ICMS"};
+const std::array<const char*, 4> kIpi{"BASE_CALCULO_IPI", "IMPOSTO_CREDITADO_IPI", "ISENTAS_IPI", "OUTRAS_IPI"};
+
+// "Subtotal" or "Total", the value and cost sums, and the ICMS and IPI rows of
+// the statement's SUB_ or TOTAL_ columns.
+void montaTotais(Band& banda, const Totais& t, const QString& rotulo, double rotuloEm, const QString& prefixo,
+                 Group* reinicio, double topoIcms, double topoIpi)
+{
+    const Font fonte = arial(7);
+    banda.addLabel(rotulo, {rotuloEm, topoIcms}, fonte);
+    const std::pair<const char*, double> somas[] = {{"TOTAL_NOTA", t.direitaValor}, {"VALOR_TOTAL", t.direitaCusto}};
+    for (const auto& [coluna, direita] : somas) {
+        Sum& s = soma(banda, QString::fromLatin1(coluna), direita, topoIcms, t.larguraValor, fonte);
+        s.setDisplayFormat(kDinheiro);
+        if (reinicio)
+            s.resetOn(*reinicio);
+    }
+    struct Linha {
+        const char* imposto;
+        double topo;
+        const std::array<const char*, 4>& campos;
+    };
+    for (const Linha& l : {Linha{"ICMS", topoIcms, kIcms}, Linha{"IPI", topoIpi, kIpi}}) {
+        const auto& [imposto, topo, campos] = l;
+        banda.addLabel(QString::fromLatin1(imposto), {t.legendaImposto, topo}, fonte);
+        for (size_t i = 0; i < campos.size(); ++i)
+            campo(banda, prefixo + QString::fromLatin1(campos[i]), t.direitas[i] - t.larguras[i], topo, t.larguras[i],
+                  fonte, Align::Right)
+                .setDisplayFormat(kDinheiro);
+    }
+}
+
+Group& montaImpostos(Report& r, Pipeline& pipeline, const Impostos& cfg, Image*& logo)
+{
+    configura(r, cfg.nome, Orientation::Landscape);
+    r.setPipeline(&pipeline);
+    logo = &montaCabecalho(r, cfg.cabecalho, cfg.nomeImagem);
+    montaRodape(r, cfg.rodape);
+    const double largura = r.printableWidth();
+    const Font fonte = arial(7);
+
+    Group& grupo = r.addGroup(cfg.campoGrupo);
+    grupo.header(cfg.alturaCabecalhoGrupo);
+    Band& cabecalho = grupo.header();
+    Band& detalhe = r.detail().setDynamicHeight(true);
+    for (const Coluna& c : cfg.colunas) {
+        const QString titulo = QString::fromUtf8(c.titulo);
+        if (c.tituloEm >= 0)
+            cabecalho.addLabel(titulo, {c.tituloEm, cfg.topoTitulos}, fonte);
+        else if (c.alinhamento == Align::Right)
+            cabecalho.addLabel(titulo, Box::rightEdge(c.esquerda + c.largura, cfg.topoTitulos), fonte, Align::Right);
+        else
+            cabecalho.addLabel(titulo, {c.esquerda, cfg.topoTitulos}, fonte);
+
+        DBText& d = campo(detalhe, QString::fromLatin1(c.campo), c.esquerda, 0, c.largura, fonte, c.alinhamento);
+        if (c.formato & Dinheiro)
+            d.setDisplayFormat(kDinheiro);
+        if (c.formato & BrancoZero)
+            d.setBlankWhenZero(true);
+    }
+
+    grupo.footer(cfg.alturaRodapeGrupo);
+    Band& rodape = grupo.footer();
+    rodape.addLine({cfg.totais.linhaDe, 0, cfg.totais.linhaAte - cfg.totais.linhaDe});
+    montaTotais(rodape, cfg.totais, cfg.rotuloSubtotal, cfg.totais.rotuloSubtotal, QStringLiteral("SUB_"), &grupo,
+                0.27, 4.23);
+    rodape.addLine({0, cfg.linhaFinalRodapeGrupo, largura});
+
+    Band& resumo = r.summary().setHeight(8.20);
+    montaTotais(resumo, cfg.totais, QStringLiteral("Total"), cfg.totais.rotuloTotal, QStringLiteral("TOTAL_"), nullptr,
+                0.53, 4.50);
+    return grupo;
+}
+
+// The tax columns, alike in the three layouts but for a few positions.
+std::vector<Coluna> colunasImposto(double natOp, double imposto, double larguraImposto, double base,
+                                   double larguraBase, double aliquota, double larguraAliquota)
+{
+    const Align L = Align::Left, R = Align::Right;
+    return {
+        {"Nat. Op.", "CODIGO_NATUREZA_OPERACAO", natOp, 10.05, L, BrancoZero},
+        {"Imposto", "TIPO_IMPOSTO", imposto, larguraImposto, L, BrancoZero},
+        {"Base ", "BASE_CALCULO", base, larguraBase, R, Dinheiro | BrancoZero},
+        {"Aliq.", "ALIQUOTA", aliquota, larguraAliquota, R, Dinheiro | BrancoZero},
+        {"Valor", "IMPOSTO_CREDITADO", 243.15, 12.70, R, Dinheiro | BrancoZero},
+        {"Isentas", "ISENTAS", 256.38, 12.70, R, Dinheiro | BrancoZero},
+        {"Outras", "OUTRAS", 269.61, 12.70, R, Dinheiro | BrancoZero},
+    };
+}
+
+std::vector<Coluna> junta(std::vector<Coluna> a, const std::vector<Coluna>& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+Cabecalho cabecalhoPaisagem(double altura, double linhaFinal)
+{
+    return Cabecalho{.altura = altura,
+                     .titulo = QStringLiteral("Notas Entrada"),
+                     .caixaTitulo = {245.80, 9.26, 33.34},
+                     .direitaLegendasEsq = 18.26,
+                     .direitaLegendasDir = 120.12,
+                     .larguraContaContabil = 120.06 - 100.54,
+                     .valoresDir = 121.18,
+                     .larguraValoresDir = 79.90,
+                     .linhaFinal = linhaFinal};
+}
+
+} // namespace
+
+NotasLayouts::NotasLayouts(NotasQueries& consultas, Opcoes opcoes)
+    : m_consultas(consultas),
+      m_opcoes(std::move(opcoes)),
+      m_totalProdutos(m_opcoes.total_produtos ? m_opcoes.total_produtos : &m_totalProprio),
+      m_ppBDENotasData(&consultas.DS_NotasData, QStringLiteral("ppBDENotasData")),
+      m_ppBDENotasFornecedor(&consultas.DS_NotasFornecedor, QStringLiteral("ppBDENotasFornecedor")),
+      m_ppBDENotasNota(&consultas.DS_NotasNota, QStringLiteral("ppBDENotasNota")),
+      m_ppBDENotasItens(&consultas.DS_NotasItens, QStringLiteral("ppBDENotasItens")),
+      m_ppBDEVencimentos(&consultas.DS_Vencimentos, QStringLiteral("ppBDEVencimentos")),
+      m_ppBDEDadosPatrimonial(&consultas.Ds_DadosPatrimonial, QStringLiteral("ppBDEDadosPatrimonial"))
+{
+    m_ppBDEVencimentos.setMasterPipeline(&m_ppBDENotasItens);
+    m_ppBDEDadosPatrimonial.setMasterPipeline(&m_ppBDENotasItens);
+    // An item or invoice without detail rows is still printed.
+    m_ppBDEVencimentos.setSkipWhenNoRecords(false);
+    m_ppBDEDadosPatrimonial.setSkipWhenNoRecords(false);
+
+    montaNotasData();
+    montaNotasFornecedor();
+    montaNotasNota();
+    montaNotasItens();
+}
+
+NotasLayouts::~NotasLayouts() = default;
+
+bool NotasLayouts::exibeVencimentos() const
+{
+    return m_opcoes.exibeVencimentos && m_opcoes.exibeVencimentos();
+}
+
+bool NotasLayouts::exibePatrimonial() const
+{
+    return m_opcoes.exibePatrimonial && m_opcoes.exibePatrimonial();
+}
+
+void NotasLayouts::montaNotasData()
+{
+    const Align L = Align::Left, R = Align::Right, C = Align::Center;
+    Impostos cfg{
+        .nome = QStringLiteral("ppRelNotasData"),
+        .nomeImagem = QStringLiteral("ppImage2"),
+        .cabecalho = cabecalhoPaisagem(29.90, 29.37),
+        .rodape = {.usuario = 117.37, .emissao = 234.39, .larguraEmissao = 11.64, .dataHora = 247.09, .pagina = 271.20},
+        .campoGrupo = QStringLiteral("DATA_ENTRADA"),
+        .alturaCabecalhoGrupo = 10.58,
+        .topoTitulos = 6.62,
+        .colunas = junta(
+            {
+                {"Emp", "CODIGO_EMPRESA", 0.53, 4.76, R, Simples},
+                {"Número", "NOTA_ENTRADA_COMPLEMENTO", 6.00, 13.01, R, Simples, 10.90},
+                {"Série", "SERIE", 19.79, 7.23, C, Simples},
+                {"Fornecedor", "FORNECEDOR", 27.99, 48.66, L, Simples},
+                {"Propriedade", "PROPRIEDADE_RURAL", 78.19, 52.50, L, Simples},
+                {"Categoria", "CATEGORIA", 132.59, 37.75, L, Simples},
+                {"Valor Total", "TOTAL_NOTA", 172.07, 13.76, R, Dinheiro},
+                {"Custo Total", "VALOR_TOTAL", 186.85, 13.76, R, Dinheiro},
+            },
+            colunasImposto(201.61, 212.32, 8.46, 221.19, 13.76, 235.48, 7.41)),
+        .totais = {.rotuloSubtotal = 132.59,
+                   .rotuloTotal = 132.59,
+                   .direitaValor = 185.83,
+                   .direitaCusto = 200.61,
+                   .larguraValor = 13.76,
+                   .legendaImposto = 212.32,
+                   .direitas = {234.95, 255.85, 269.08, 282.31},
+                   .larguras = {13.76, 12.70, 12.70, 12.70},
+                   .linhaDe = 166.58,
+                   .linhaAte = 276.05},
+        .rotuloSubtotal = QStringLiteral("Subtotal"),
+        .alturaRodapeGrupo = 8.73,
+        .linhaFinalRodapeGrupo = 7.94,
+    };
+    Report& r = m_ppRelNotasData;
+    Group& grupo = montaImpostos(r, m_ppBDENotasData, cfg, ppImage2);
+    Band& cabecalho = grupo.header();
+    cabecalho.addLabel(QStringLiteral("Data Entrada"), {0.53, 1.06}, arial(8, Bold));
+    cabecalho.addDBText(QStringLiteral("DATA_ENTRADA"), {19.32, 1.06, 38.89}, arial(8, Bold));
+    cabecalho.addLine({0, 6.08, r.printableWidth()});
+    cabecalho.addLine({0, 9.79, r.printableWidth()});
+    r.beforePrint = [this] { ppRelNotasDataBeforePrint(); };
+}
+
+void NotasLayouts::montaNotasFornecedor()
+{
+    const Align L = Align::Left, R = Align::Right, C = Align::Center;
+    Impostos cfg{
+        .nome = QStringLiteral("ppRelNotasFornecedor"),
+        .nomeImagem = QStringLiteral("ppImage1"),
+        .cabecalho = cabecalhoPaisagem(28.05, 27.52),
+        .rodape = {.usuario = 117.81, .emissao = 235.93, .larguraEmissao = 10.58, .dataHora = 247.04, .pagina = 271.20},
+        .campoGrupo = QStringLiteral("CGC"),
+        .alturaCabecalhoGrupo = 12.44,
+        .topoTitulos = 8.29,
+        .colunas = junta(
+            {
+                {"Emp", "CODIGO_EMPRESA", 0.00, 7.67, R, Simples, 1.85},
+                {"Data Entrada", "DATA_ENTRADA", 11.11, 23.55, L, Simples},
+                {"Número", "NOTA_ENTRADA_COMPLEMENTO", 37.31, 23.55, R, Simples, 51.86},
+                {"Série", "SERIE", 61.91, 7.67, C, Simples},
+                {"Categoria", "CATEGORIA", 73.82, 68.53, L, Simples},
+                {"Valor Total", "TOTAL_NOTA", 152.14, 14.82, R, Dinheiro},
+                {"Custo Total", "VALOR_TOTAL", 172.24, 14.82, R, Dinheiro},
+            },
+            colunasImposto(198.97, 209.81, 10.58, 220.66, 14.82, 237.86, 5.03)),
+        .totais = {.rotuloSubtotal = 112.18,
+                   .rotuloTotal = 116.95,
+                   .direitaValor = 166.95,
+                   .direitaCusto = 187.06,
+                   .larguraValor = 14.82,
+                   .legendaImposto = 209.81,
+                   .direitas = {235.48, 255.85, 269.08, 282.31},
+                   .larguras = {14.82, 12.70, 12.70, 12.70},
+                   .linhaDe = 156.90,
+                   .linhaAte = 281.78},
+        .rotuloSubtotal = QStringLiteral("SubTotal"),
+        .alturaRodapeGrupo = 9.26,
+        .linhaFinalRodapeGrupo = 9.00,
+    };
+    Report& r = m_ppRelNotasFornecedor;
+    Group& grupo = montaImpostos(r, m_ppBDENotasFornecedor, cfg, ppImage1);
+    Band& cabecalho = grupo.header().setName(QStringLiteral("ppGroupHeaderBand2"));
+    const Font fonte = arial(7);
+    const Font negrito = arial(7, Bold);
+    lblFornecedor = &cabecalho.addLabel(QStringLiteral("Fornecedor"), {0.53, 1.06}, negrito);
+    dbCGC = &campo(cabecalho, QStringLiteral("CGC"), 16.14, 1.06, 43.92 - 16.14, fonte, Align::Right);
+    dbRazaoSocial = &cabecalho.addDBText(QStringLiteral("RAZAO_SOCIAL"), {45.24, 1.06, 80.17}, fonte);
+    lblPropriedade = &cabecalho.addLabel(QStringLiteral("Propriedade"), {0.53, 4.75}, negrito);
+    dbIdPropriedade =
+        &campo(cabecalho, QStringLiteral("ID_PROPRIEDADE_RURAL"), 16.14, 4.75, 43.92 - 16.14, fonte, Align::Right);
+    dbPropriedade = &cabecalho.addDBText(QStringLiteral("PROPRIEDADE_RURAL"), {45.04, 4.75, 80.17}, fonte);
+    cabecalho.addLine({0, 11.52, r.printableWidth()});
+    cabecalho.beforePrint = [this] { ppGroupHeaderBand2BeforePrint(); };
+    r.beforePrint = [this] { ppRelNotasFornecedorBeforePrint(); };
+}
+
+void NotasLayouts::montaNotasNota()
+{
+    const Align L = Align::Left, R = Align::Right, C = Align::Center;
+    Impostos cfg{
+        .nome = QStringLiteral("ppRelNotasNota"),
+        .nomeImagem = QStringLiteral("ppImage4"),
+        .cabecalho = cabecalhoPaisagem(29.90, 29.37),
+        .rodape = {.usuario = 113.61, .emissao = 234.61, .larguraEmissao = 11.64, .dataHora = 247.31, .pagina = 271.20},
+        .campoGrupo = QStringLiteral("NOTA_ENTRADA"),
+        .alturaCabecalhoGrupo = 10.58,
+        .topoTitulos = 6.62,
+        .colunas = junta(
+            {
+                {"Emp", "CODIGO_EMPRESA", 0.00, 7.67, R, Simples, 1.85},
+                {"Data Entrada", "DATA_ENTRADA", 12.44, 22.23, C, Simples, 16.40},
+                {"Fornecedor", "FORNECEDOR", 41.27, 67.47, L, Simples},
+                {"Categoria", "CATEGORIA", 109.80, 52.92, L, Simples},
+                {"Valor Total", "TOTAL_NOTA", 163.25, 14.82, R, Dinheiro},
+                {"Custo Total", "VALOR_TOTAL", 181.77, 14.82, R, Dinheiro},
+            },
+            colunasImposto(198.97, 209.81, 10.58, 221.19, 13.76, 235.48, 7.41)),
+        .totais = {.rotuloSubtotal = 112.18,
+                   .rotuloTotal = 116.95,
+                   .direitaValor = 178.06,
+                   .direitaCusto = 196.59,
+                   .larguraValor = 14.82,
+                   .legendaImposto = 209.81,
+                   .direitas = {234.95, 255.85, 269.08, 282.31},
+                   .larguras = {13.76, 12.70, 12.70, 12.70},
+                   .linhaDe = 162.19,
+                   .linhaAte = 276.49},
+        .rotuloSubtotal = QStringLiteral("Subtotal"),
+        .alturaRodapeGrupo = 8.73,
+        .linhaFinalRodapeGrupo = 7.94,
+    };
+    Report& r = m_ppRelNotasNota;
+    Group& grupo = montaImpostos(r, m_ppBDENotasNota, cfg, ppImage4);
+    Band& cabecalho = grupo.header();
+    const Font negrito = arial(8, Bold);
+    cabecalho.addLabel(QStringLiteral("NÚMERO NOTA"), {1.06, 1.32}, negrito);
+    campo(cabecalho, QStringLiteral("NOTA_ENTRADA"), 23.02, 1.32, 46.83 - 23.02, negrito, Align::Right);
+    cabecalho.addLabel(QStringLiteral("SÉRIE"), {47.62, 1.32}, negrito);
+    cabecalho.addDBText(QStringLiteral("SERIE"), {56.62, 1.32, 7.67}, negrito, Align::Center);
+    cabecalho.addLine({0, 6.08, r.printableWidth()});
+    cabecalho.addLine({0, 9.79, r.printableWidth()});
+    r.beforePrint = [this] { ppRelNotasNotaBeforePrint(); };
+}
+
+void NotasLayouts::ppRelNotasDataBeforePrint()
+{
+    carregaLogotipo(*ppImage2);
+}
+
+void NotasLayouts::ppRelNotasFornecedorBeforePrint()
+{
+    carregaLogotipo(*ppImage1);
+}
+
+void NotasLayouts::ppRelNotasNotaBeforePrint()
+{
+    carregaLogotipo(*ppImage4);
+}
+
+void NotasLayouts::ppGroupHeaderBand2BeforePrint()
+{
+    // A supplier without a rural property gets one row, set lower in the band.
+    const bool comPropriedade = numero(m_ppBDENotasFornecedor, QStringLiteral("ID_PROPRIEDADE_RURAL")) > 0;
+    for (Item* item : {lblPropriedade, dbIdPropriedade, dbPropriedade})
+        item->setVisible(comPropriedade);
+    const double topo = comPropriedade ? 1.058 : 2.698;
+    for (Item* item : {lblFornecedor, dbCGC, dbRazaoSocial})
+        item->setTop(topo);
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+// What the four invoice layouts share: report settings, the page frame (logo,
+// title, selection captions, footer), the logo loader and the column helper.
+// Internal to the layouts.
+
+#include "platform/report/Report.h"
+
+#include <QString>
+
+namespace notas_layout {
+
+inline const QString kDinheiro = QStringLiteral("#,0.00;-#,0.00");
+inline const QString kQuantidade = QStringLiteral("#,0.0000;-#,0.000000");
+inline const QString kDataHora = QStringLiteral("dd/mm/yyyy hh:nn");
+
+// Paper, margins, print job and file settings common to the four layouts.
+void configura(report::Report& relatorio, const QString& nome, report::Orientation orientacao);
+
+struct Cabecalho {
+    double altura;
+    QString titulo;
+    report::Box caixaTitulo;       // right-aligned in its box
+    double direitaLegendasEsq;      // right edge of "Empresa:", "Fornecedor:", "Período:"
+    double direitaLegendasDir;      // right edge of "Nota:", "Categoria:"
+    double larguraContaContabil;    // "Conta Contábil:" from 100.54
+    double valoresDir;              // left of P_NOTA, P_CATEGORIA, P_EMPENHO
+    double larguraValoresDir;
+    double linhaFinal;
+};
+
+// Builds the page header; returns the logo image.
+report::Image& montaCabecalho(report::Report& relatorio, const Cabecalho& c, const QString& nomeImagem);
+
+struct Rodape {
+    double usuario;
+    double emissao;
+    double larguraEmissao;
+    double dataHora;
+    double pagina;
+};
+
+void montaRodape(report::Report& relatorio, const Rodape& r);
+
+// Loads the current company's logo into the image once for the life of the
+// layout (its tag remembers the attempt); never fails.
+void carregaLogotipo(report::Image& imagem);
+
+// A data item of a column. Right-aligned items keep their right edge and
+// widen to the left for a longer value rather than losing digits.
+report::DBText& campo(report::Container& onde, const QString& campo, double esquerda, double topo, double largura,
+                      const report::Font& fonte, report::Align alinhamento);
+report::Sum& soma(report::Container& onde, const QString& campo, double direita, double topo, double largura,
+                  const report::Font& fonte);
+
+// A field of the pipeline's current row as a number; empty reads as 0.
+double numero(report::Pipeline& pipeline, const QString& campo);
+
+} // namespace notas_layout

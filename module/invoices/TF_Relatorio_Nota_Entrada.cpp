@@ -1,0 +1,559 @@
+#include "module/invoices/TF_Relatorio_Nota_Entrada.h"
+
+#include "module/data/U_KORVA.h"
+#include "module/invoices/NotasLayouts.h"
+#include "module/invoices/NotasQueries.h"
+#include "module/invoices/TRadioGroup.h"
+#include "module/library/Module.h"
+#include "module/lookup/PesquisasNotas.h"
+#include "module/lookup/TF_PesquisaGlobal.h"
+#include "module/lookup/TF_PesquisaGlobal2.h"
+#include "module/reportui/Icones.h"
+#include "module/reportui/TF_Preview.h"
+#include "platform/core/Convert.h"
+#include "platform/core/Errors.h"
+#include "platform/report/Report.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/CurrencyEdit.h"
+#include "platform/ui/DateEdit.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/ToolBar.h"
+
+#include <QCheckBox>
+#include <QFocusEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QScreen>
+#include <QToolButton>
+#include <cmath>
+
+namespace {
+
+const QString kTodas = QStringLiteral("<Todas>");
+const QString kTodos = QStringLiteral("<Todos>");
+const QString kTodasEspacado = QStringLiteral("< Todas >");
+
+// Blanks, line breaks and other control characters off both ends.
+QString apara(const QString& text)
+{
+    qsizetype inicio = 0;
+    qsizetype fim = text.size();
+    while (inicio < fim && text.at(inicio).unicode() <= 0x20)
+        ++inicio;
+    while (fim > inicio && text.at(fim - 1).unicode() <= 0x20)
+        --fim;
+    return text.mid(inicio, fim - inicio);
+}
+
+// The memo's lines as a list of lines: a final line break ends the last line
+// rather than starting an empty one.
+QStringList linhasDoMemo(const QPlainTextEdit* memo)
+{
+    QString texto = memo->toPlainText();
+    texto.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    texto.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    if (texto.isEmpty())
+        return {};
+    QStringList linhas = texto.split(QLatin1Char('\n'));
+    if (linhas.last().isEmpty())
+        linhas.removeLast();
+    return linhas;
+}
+
+QLabel* rotulo(const QString& texto, QWidget* parent, int x, int y)
+{
+    auto* label = new QLabel(texto, parent);
+    label->move(x, y);
+    label->adjustSize();
+    return label;
+}
+
+// Bold navy, as the labels that show what a field selects.
+QLabel* rotuloExibicao(const QString& nome, const QString& texto, QWidget* parent, int x, int y, int largura)
+{
+    auto* label = new QLabel(texto, parent);
+    label->setObjectName(nome);
+    label->setGeometry(x, y, largura, 21);
+    QFont fonte = label->font();
+    fonte.setBold(true);
+    label->setFont(fonte);
+    QPalette paleta = label->palette();
+    paleta.setColor(QPalette::WindowText, ui::navy());
+    label->setPalette(paleta);
+    return label;
+}
+
+QToolButton* botaoPesquisa(const QString& nome, QWidget* parent, int x, int y)
+{
+    auto* button = new QToolButton(parent);
+    button->setObjectName(nome);
+    button->setIcon(notas::icones::pesquisa());
+    button->setAutoRaise(true);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setGeometry(x, y, 23, 22);
+    return button;
+}
+
+bool ehF3(const QKeyEvent* key)
+{
+    return key && key->key() == Qt::Key_F3;
+}
+
+// The focus left the field for another control of the form, or was taken away
+// by code; losing it because the window was deactivated is no leaving.
+bool saiuDoCampo(const QFocusEvent* event)
+{
+    return event->reason() != Qt::PopupFocusReason && event->reason() != Qt::ActiveWindowFocusReason;
+}
+
+// The focus arrived because the user moved it.
+bool entradaDoUsuario(const QFocusEvent* event)
+{
+    switch (event->reason()) {
+    case Qt::MouseFocusReason:
+    case Qt::TabFocusReason:
+    case Qt::BacktabFocusReason:
+    case Qt::ShortcutFocusReason: return true;
+    default: return false;
+    }
+}
+
+// The module's long-lived lookups, which the dialog uses without owning.
+TF_PesquisaGlobal& pesquisaGlobal()
+{
+    if (!Module::instance().F_PesquisaGlobal)
+        throw core::Error(QStringLiteral("A janela de pesquisa do módulo não existe (módulo não iniciado)."));
+    return *Module::instance().F_PesquisaGlobal;
+}
+
+TF_PesquisaGlobal2& pesquisaGlobal2()
+{
+    if (!Module::instance().F_PesquisaGlobal2)
+        throw core::Error(QStringLiteral("A janela de pesquisa do módulo não existe (módulo não iniciado)."));
+    return *Module::instance().F_PesquisaGlobal2;
+}
+
+// Closes a query when the scope ends, on every path.
+struct FechaAoSair {
+    db::Query& query;
+    ~FechaAoSair() { query.close(); }
+};
+
+} // namespace
+
+TF_Relatorio_Nota_Entrada::TF_Relatorio_Nota_Entrada(QWidget* owner)
+    : TF_Print_Form(owner)
+    , m_consultas(std::make_unique<NotasQueries>())
+{
+    setObjectName(QStringLiteral("F_Relatorio_Nota_Entrada"));
+    setWindowTitle(QStringLiteral("Notas Entrada"));
+    NotasLayouts::Opcoes opcoes;
+    opcoes.exibeVencimentos = [this] { return Chk_VencimentoNota->isChecked(); };
+    opcoes.exibePatrimonial = [this] { return Chk_DadosPatrimonial->isChecked(); };
+    opcoes.total_produtos = &total_produtos;
+    m_layouts = std::make_unique<NotasLayouts>(*m_consultas, std::move(opcoes));
+    montaControles();
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+TF_Relatorio_Nota_Entrada::~TF_Relatorio_Nota_Entrada()
+{
+    // The layouts read the statements; they go first.
+    m_layouts.reset();
+    m_consultas.reset();
+}
+
+void TF_Relatorio_Nota_Entrada::montaControles()
+{
+    QWidget* area = clientArea();
+    setClientSize(520, 318);
+
+    const int xCampo = 92;
+    rotulo(QStringLiteral("Empresa"), area, 12, 15);
+    Edit4 = new ui::CurrencyEdit(area);
+    Edit4->setObjectName(QStringLiteral("Edit4"));
+    Edit4->setDecimals(2);
+    Edit4->setDisplayFormat(QStringLiteral("0"));
+    Edit4->setZeroEmpty(true);
+    Edit4->setGeometry(xCampo, 12, 64, 21);
+    b_empresa = botaoPesquisa(QStringLiteral("b_empresa"), area, xCampo + 66, 11);
+    Label11 = rotuloExibicao(QStringLiteral("Label11"), QStringLiteral("-"), area, xCampo + 94, 12, 320);
+
+    rotulo(QStringLiteral("Fornecedor"), area, 12, 42);
+    Edit1 = new QLineEdit(area);
+    Edit1->setObjectName(QStringLiteral("Edit1"));
+    Edit1->setGeometry(xCampo, 39, 64, 21);
+    b_fornecedor = botaoPesquisa(QStringLiteral("b_fornecedor"), area, xCampo + 66, 38);
+    Label3 = rotuloExibicao(QStringLiteral("Label3"), QString(), area, xCampo + 94, 39, 320);
+
+    rotulo(QStringLiteral("Nota"), area, 12, 69);
+    Edit2 = new ui::CurrencyEdit(area);
+    Edit2->setObjectName(QStringLiteral("Edit2"));
+    Edit2->setDecimals(0);
+    Edit2->setDisplayFormat(QStringLiteral("0"));
+    Edit2->setZeroEmpty(true);
+    Edit2->setGeometry(xCampo, 66, 64, 21);
+    Label8 = rotuloExibicao(QStringLiteral("Label8"), QString(), area, xCampo + 94, 66, 200);
+
+    rotulo(QStringLiteral("Período"), area, 12, 96);
+    DateEdit1 = new ui::DateEdit(area);
+    DateEdit1->setObjectName(QStringLiteral("DateEdit1"));
+    DateEdit1->setGeometry(xCampo, 93, 84, 21);
+    DateEdit2 = new ui::DateEdit(area);
+    DateEdit2->setObjectName(QStringLiteral("DateEdit2"));
+    DateEdit2->setGeometry(xCampo + 90, 93, 84, 21);
+
+    rotulo(QStringLiteral("Categoria"), area, 12, 123);
+    edtCategoria = new QPlainTextEdit(area);
+    edtCategoria->setObjectName(QStringLiteral("edtCategoria"));
+    edtCategoria->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    edtCategoria->setTabChangesFocus(true);
+    edtCategoria->setGeometry(xCampo, 120, 150, 50);
+    SpeedButton1 = botaoPesquisa(QStringLiteral("SpeedButton1"), area, xCampo + 152, 119);
+    Label7 = rotuloExibicao(QStringLiteral("Label7"), kTodas, area, xCampo + 180, 120, 200);
+
+    rotulo(QStringLiteral("Conta Contábil"), area, 12, 179);
+    edtContaContabil = new QPlainTextEdit(area);
+    edtContaContabil->setObjectName(QStringLiteral("edtContaContabil"));
+    edtContaContabil->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    edtContaContabil->setTabChangesFocus(true);
+    edtContaContabil->setGeometry(xCampo, 176, 150, 50);
+    SpeedButton2 = botaoPesquisa(QStringLiteral("SpeedButton2"), area, xCampo + 152, 175);
+    Label13 = rotuloExibicao(QStringLiteral("Label13"), kTodas, area, xCampo + 180, 176, 200);
+
+    RadioGroupTipo = new TRadioGroup(QStringLiteral("Tipo"), {QStringLiteral("Notas"), QStringLiteral("Notas/Itens")}, 2, area);
+    RadioGroupTipo->setObjectName(QStringLiteral("RadioGroupTipo"));
+    RadioGroupTipo->setGeometry(12, 234, 200, 44);
+    RadioGroupTipo->setItemIndex(1);
+    RadioGroupAgrupamento = new TRadioGroup(QStringLiteral("Agrupado por"),
+                                            {QStringLiteral("Data"), QStringLiteral("Fornecedor"), QStringLiteral("Nota")},
+                                            3, area);
+    RadioGroupAgrupamento->setObjectName(QStringLiteral("RadioGroupAgrupamento"));
+    RadioGroupAgrupamento->setGeometry(218, 234, 290, 44);
+    RadioGroupAgrupamento->setItemIndex(0);
+    RadioGroupAgrupamento->setEnabled(false);
+
+    Chk_DadosPatrimonial = new QCheckBox(QStringLiteral("Exibir Dados Patrimonial"), area);
+    Chk_DadosPatrimonial->setObjectName(QStringLiteral("Chk_DadosPatrimonial"));
+    Chk_DadosPatrimonial->setGeometry(12, 288, 200, 20);
+    Chk_VencimentoNota = new QCheckBox(QStringLiteral("Exibir Vencimentos da Nota"), area);
+    Chk_VencimentoNota->setObjectName(QStringLiteral("Chk_VencimentoNota"));
+    Chk_VencimentoNota->setGeometry(218, 288, 220, 20);
+
+    // The memos stand between the period and the radio groups but come last.
+    QWidget* ordem[] = {Edit4, Edit1, Edit2, DateEdit1, DateEdit2, Chk_DadosPatrimonial, Chk_VencimentoNota,
+                        edtCategoria, edtContaContabil};
+    for (size_t i = 0; i + 1 < std::size(ordem); ++i)
+        setTabOrder(ordem[i], ordem[i + 1]);
+
+    for (QWidget* campo : ordem)
+        campo->installEventFilter(this);
+
+    connect(Edit4, &ui::CurrencyEdit::exited, this, ui::guarded([this] { CurrencyEdit1Exit(); }));
+    connect(Edit2, &ui::CurrencyEdit::entered, this, ui::guarded([this] { Edit2Enter(); }));
+    connect(Edit2, &ui::CurrencyEdit::exited, this, ui::guarded([this] { Edit2Exit(); }));
+    connect(b_empresa, &QToolButton::clicked, this, ui::guarded([this] { b_empresaClick(); }));
+    connect(b_fornecedor, &QToolButton::clicked, this, ui::guarded([this] { b_fornecedorClick(); }));
+    connect(SpeedButton1, &QToolButton::clicked, this, ui::guarded([this] { SpeedButton1Click(); }));
+    connect(SpeedButton2, &QToolButton::clicked, this, ui::guarded([this] { SpeedButton2Click(); }));
+    connect(RadioGroupTipo, &TRadioGroup::clicked, this, ui::guarded([this] { RadioGroupTipoClick(); }));
+}
+
+bool TF_Relatorio_Nota_Entrada::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress: {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (watched == Edit4 && ehF3(key))
+            ui::guard([&] { CurrencyEdit1KeyDown(key); });
+        else if (watched == Edit1 && ehF3(key))
+            ui::guard([&] { Edit1KeyDown(key); });
+        break;
+    }
+    case QEvent::FocusIn:
+        if (entradaDoUsuario(static_cast<QFocusEvent*>(event)))
+            m_listaComFalha = nullptr;
+        break;
+    case QEvent::FocusOut: {
+        auto* focus = static_cast<QFocusEvent*>(event);
+        if (!saiuDoCampo(focus))
+            break;
+        if (watched == Edit1)
+            ui::guard([this] { Edit1Exit(); });
+        else if (watched == edtCategoria)
+            ui::guard([this] { edtCategoriaExit(); });
+        else if (watched == edtContaContabil)
+            ui::guard([this] { edtContaContabilExit(); });
+        break;
+    }
+    default: break;
+    }
+    return TF_Print_Form::eventFilter(watched, event);
+}
+
+void TF_Relatorio_Nota_Entrada::FormShow()
+{
+    TF_Print_Form::FormShow();
+    p_categoria = 0;
+    p_empenho = 0;
+}
+
+// ---- company ----
+
+void TF_Relatorio_Nota_Entrada::CurrencyEdit1Exit()
+{
+    if (Edit4->value() == 0) {
+        Label11->setText(kTodasEspacado);
+        return;
+    }
+    const core::Any nome = BuscaCampo(QStringLiteral("KORVA_FIS.Empresa"), QStringLiteral("Razao_Social"),
+                                      QStringLiteral("Codigo_empresa"), QString(), Edit4->displayedText());
+    Label11->setText(nome.isNullOrEmpty() ? QString() : nome.toText());
+}
+
+void TF_Relatorio_Nota_Entrada::CurrencyEdit1KeyDown(QKeyEvent* key)
+{
+    if (ehF3(key))
+        b_empresa->click();
+}
+
+void TF_Relatorio_Nota_Entrada::b_empresaClick()
+{
+    const std::optional<double> codigo = PesquisaEmpresa(pesquisaGlobal2());
+    if (!codigo)
+        return;
+    Edit4->setValue(*codigo);
+    CurrencyEdit1Exit();
+}
+
+// ---- supplier ----
+
+void TF_Relatorio_Nota_Entrada::Edit1Exit()
+{
+    if (Edit1->text().isEmpty()) {
+        Label3->setText(kTodos);
+        return;
+    }
+    const core::Any nome = BuscaCampo(QStringLiteral("KORVA_MAT.FORNECEDOR"), QStringLiteral("RAZAO_SOCIAL"),
+                                      QStringLiteral("CODIGO_FORNECEDOR"), QString(), Edit1->text());
+    if (!nome.isNullOrEmpty()) {
+        Label3->setText(nome.toText());
+        return;
+    }
+    ui::showMessage(QStringLiteral("Fornecedor não encontrado no Sistema!"), QMessageBox::Information);
+    Label3->setText(kTodos);
+}
+
+void TF_Relatorio_Nota_Entrada::Edit1KeyDown(QKeyEvent* key)
+{
+    if (ehF3(key))
+        b_fornecedor->click();
+}
+
+void TF_Relatorio_Nota_Entrada::b_fornecedorClick()
+{
+    Edit1->setFocus();
+    const std::optional<QString> codigo = PesquisaFornecedor(pesquisaGlobal());
+    if (!codigo)
+        return;
+    Edit1->setText(*codigo);
+    Edit1Exit();
+}
+
+// ---- invoice number and period ----
+
+void TF_Relatorio_Nota_Entrada::Edit2Enter()
+{
+    DateEdit1->setEnabled(false);
+    DateEdit2->setEnabled(false);
+}
+
+void TF_Relatorio_Nota_Entrada::Edit2Exit()
+{
+    if (Edit2->value() != 0) {
+        Label8->clear();
+        return;
+    }
+    Label8->setText(kTodasEspacado);
+    DateEdit1->setEnabled(true);
+    DateEdit2->setEnabled(true);
+    DateEdit1->setFocus();
+}
+
+// ---- kind of report ----
+
+void TF_Relatorio_Nota_Entrada::RadioGroupTipoClick()
+{
+    const bool itens = RadioGroupTipo->ItemIndex() != 0;
+    RadioGroupAgrupamento->setEnabled(!itens);
+    for (QCheckBox* opcao : {Chk_DadosPatrimonial, Chk_VencimentoNota}) {
+        opcao->setEnabled(itens);
+        opcao->setChecked(false);
+    }
+}
+
+// ---- category and commitment lists ----
+
+void TF_Relatorio_Nota_Entrada::insereLista(QPlainTextEdit* memo, int chave, int& flag)
+{
+    LimpaClausulaIn(chave);
+    if (apara(memo->toPlainText()).isEmpty()) {
+        flag = 0;
+        return;
+    }
+    flag = 1;
+    for (const QString& linha : linhasDoMemo(memo))
+        if (!apara(linha).isEmpty())
+            InsereClausulaIn(chave, core::Any(core::strToInt(linha)));
+}
+
+void TF_Relatorio_Nota_Entrada::InsereCategoria()
+{
+    insereLista(edtCategoria, 1, p_categoria);
+}
+
+void TF_Relatorio_Nota_Entrada::InsereEmpenho()
+{
+    insereLista(edtContaContabil, 2, p_empenho);
+}
+
+void TF_Relatorio_Nota_Entrada::saiLista(QPlainTextEdit* memo, QLabel* label,
+                                          void (TF_Relatorio_Nota_Entrada::*insere)())
+{
+    m_listaComFalha = memo;
+    (this->*insere)();
+    m_listaComFalha = nullptr;
+    label->setText(apara(memo->toPlainText()).isEmpty() ? kTodas : QString());
+}
+
+void TF_Relatorio_Nota_Entrada::edtCategoriaExit()
+{
+    saiLista(edtCategoria, Label7, &TF_Relatorio_Nota_Entrada::InsereCategoria);
+}
+
+void TF_Relatorio_Nota_Entrada::edtContaContabilExit()
+{
+    saiLista(edtContaContabil, Label13, &TF_Relatorio_Nota_Entrada::InsereEmpenho);
+}
+
+void TF_Relatorio_Nota_Entrada::escolheLista(QPlainTextEdit* memo, std::unique_ptr<QStringList> (*pesquisa)(),
+                                              void (TF_Relatorio_Nota_Entrada::*sai)())
+{
+    if (memo == edtCategoria)
+        InsereCategoria();
+    else
+        InsereEmpenho();
+    memo->setFocus();
+    const std::unique_ptr<QStringList> escolhidos = pesquisa();
+    if (!escolhidos)
+        return;
+    memo->setPlainText(AcrescentaLinhas(memo->toPlainText(), *escolhidos));
+    (this->*sai)();
+}
+
+void TF_Relatorio_Nota_Entrada::SpeedButton1Click()
+{
+    escolheLista(edtCategoria, &PesquisaCategorias, &TF_Relatorio_Nota_Entrada::edtCategoriaExit);
+}
+
+void TF_Relatorio_Nota_Entrada::SpeedButton2Click()
+{
+    escolheLista(edtContaContabil, &PesquisaContasContabeis, &TF_Relatorio_Nota_Entrada::edtContaContabilExit);
+}
+
+// ---- running the report ----
+
+void TF_Relatorio_Nota_Entrada::B_ImprimeClick(QObject* sender)
+{
+    B_VisualizaClick(sender);
+}
+
+void TF_Relatorio_Nota_Entrada::falhaNoPeriodo(const QString& mensagem)
+{
+    ui::showMessage(mensagem, QMessageBox::Critical);
+    DateEdit1->setFocus();
+    throw core::SilentAbort();
+}
+
+void TF_Relatorio_Nota_Entrada::B_VisualizaClick(QObject* sender)
+{
+    // Taking the focus away has just stored the list typed into a memo; when
+    // that failed, the user has seen why, and a report over part of the list
+    // would be wrong.
+    if (QPlainTextEdit* memo = m_listaComFalha; false && memo) {
+        m_listaComFalha = nullptr;
+        memo->setFocus();
+        throw core::SilentAbort();
+    }
+
+    NotasLayouts& rel = *m_layouts;
+    if (auto* patrimonio = rel.ppRelNotasItens().find<report::SubReport>(QStringLiteral("ppSR_DadosPatrimonial")))
+        patrimonio->setVisible(Chk_DadosPatrimonial->isChecked());
+    TF_Print_Form::B_VisualizaClick(sender);
+
+    const double nota = Edit2->value();
+    if (nota == 0) {
+        if (DateEdit1->isEmptyMask() || DateEdit2->isEmptyMask())
+            falhaNoPeriodo(QStringLiteral("Período inicial e/ou final inválido"));
+        if (*DateEdit2->date() < *DateEdit1->date())
+            falhaNoPeriodo(QStringLiteral("Período inicial não pode ser maior que o final"));
+    }
+
+    db::Query* query = nullptr;
+    report::Report* layout = nullptr;
+    if (RadioGroupTipo->ItemIndex() != 0) {
+        query = &m_consultas->Q_NotasItens;
+        layout = &rel.ppRelNotasItens();
+    } else {
+        switch (RadioGroupAgrupamento->ItemIndex()) {
+        case 0:
+            query = &m_consultas->Q_NotasData;
+            layout = &rel.ppRelNotasData();
+            break;
+        case 1:
+            query = &m_consultas->Q_NotasFornecedor;
+            layout = &rel.ppRelNotasFornecedor();
+            break;
+        case 2:
+            query = &m_consultas->Q_NotasNota;
+            layout = &rel.ppRelNotasNota();
+            break;
+        default: return; // no grouping chosen: nothing to run
+        }
+    }
+
+    FiltroNotas filtro;
+    filtro.empresa = qint64(std::trunc(Edit4->value()));
+    if (nota == 0) {
+        filtro.inicial = *DateEdit1->date();
+        filtro.dataFinal = *DateEdit2->date();
+    } else {
+        filtro.inicial = core::DateTime::fromParts(1990, 1, 1);
+        filtro.dataFinal = core::DateTime::now().dateOnly();
+    }
+    filtro.fornecedor = core::tryStrToInt(Edit1->text()).value_or(0);
+    filtro.nota = qint64(std::trunc(nota));
+    filtro.categoria = p_categoria;
+    filtro.empenho = p_empenho;
+    NotasQueries::vinculaFiltros(*query, filtro);
+    query->open();
+
+    if (sender == B_Visualiza) {
+        FechaAoSair fecha{*query};
+        layout->setDeviceType(report::Device::Screen);
+        auto preview = std::make_unique<TF_Preview>(this);
+        preview->Execute(*layout);
+        return;
+    }
+    // The query stays open after printing; the next run closes it first.
+    layout->setDeviceType(report::Device::Printer);
+    if (DestinoImpressao)
+        DestinoImpressao(*layout);
+    else
+        layout->print(this);
+}

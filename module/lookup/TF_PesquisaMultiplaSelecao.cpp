@@ -1,0 +1,482 @@
+#include "module/lookup/TF_PesquisaMultiplaSelecao.h"
+
+#include "module/lookup/CursorEspera.h"
+#include "module/reportui/FormKeys.h"
+#include "module/reportui/Icones.h"
+#include "platform/core/Errors.h"
+#include "platform/core/Format.h"
+#include "platform/core/FormatSettings.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/DataGrid.h"
+#include "platform/ui/ToolBar.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QPixmap>
+#include <QRadioButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <functional>
+
+namespace {
+
+QAction* itemDeMenu(QMenu* menu, const char* nome, const QString& texto, const QKeySequence& atalho)
+{
+    QAction* action = menu->addAction(texto);
+    action->setObjectName(QLatin1String(nome));
+    // The key is shown in the menu; the form's key handling decides where it acts.
+    action->setShortcut(atalho);
+    action->setShortcutContext(Qt::WidgetShortcut);
+    return action;
+}
+
+// Pictures of the marking buttons: a ticked box, an empty box, half of each.
+QIcon desenho(const std::function<void(QPainter&)>& pinta)
+{
+    QIcon icon;
+    for (int tamanho : {16, 24}) {
+        QPixmap pixmap(tamanho, tamanho);
+        pixmap.fill(Qt::transparent);
+        QPainter p(&pixmap);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.scale(tamanho / 16.0, tamanho / 16.0);
+        pinta(p);
+        p.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}
+
+void caixa(QPainter& p, const QRectF& r, bool marcada)
+{
+    p.setPen(QPen(QColor(0, 0, 128), 1.2));
+    p.setBrush(Qt::white);
+    p.drawRect(r);
+    if (!marcada)
+        return;
+    QPen tique(QColor(20, 120, 40), 1.8);
+    tique.setCapStyle(Qt::RoundCap);
+    p.setPen(tique);
+    p.drawLine(QPointF(r.left() + 2, r.center().y()), QPointF(r.center().x(), r.bottom() - 2));
+    p.drawLine(QPointF(r.center().x(), r.bottom() - 2), QPointF(r.right() - 1.5, r.top() + 1.5));
+}
+
+QIcon iconeTodos()
+{
+    return desenho([](QPainter& p) { caixa(p, QRectF(2.5, 2.5, 11, 11), true); });
+}
+
+QIcon iconeNenhum()
+{
+    return desenho([](QPainter& p) { caixa(p, QRectF(2.5, 2.5, 11, 11), false); });
+}
+
+QIcon iconeInverte()
+{
+    return desenho([](QPainter& p) {
+        caixa(p, QRectF(1.5, 1.5, 8, 8), true);
+        caixa(p, QRectF(6.5, 6.5, 8, 8), false);
+    });
+}
+
+// A value as the text the caller gets, as a field reads it.
+QString textoDe(const core::Any& valor)
+{
+    if (valor.isNullOrEmpty())
+        return QString();
+    if (valor.kind() == core::Any::Kind::DateTime)
+        return core::dateTimeToText(valor.toDateTime(), core::moduleSettings());
+    if (valor.isInteger())
+        return QString::number(valor.toInt64());
+    if (valor.isNumber())
+        return core::floatToText(valor.toDouble(), core::moduleSettings());
+    return valor.toText();
+}
+
+} // namespace
+
+TF_PesquisaMultiplaSelecao::TF_PesquisaMultiplaSelecao(QWidget* owner) : QDialog(owner)
+{
+    setObjectName(QStringLiteral("F_PesquisaMultiplaSelecao"));
+    setWindowTitle(QStringLiteral("Pesquisa "));
+    QueryConsulta.setName(QStringLiteral("QueryConsulta"));
+    QueryConsulta.setDatabaseName(QStringLiteral("Data_Base"));
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    ToolBar1 = new ui::ToolBar(this);
+    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+    B_OK = ToolBar1->addButton(QStringLiteral("&OK"), QString(), notas::icones::ok());
+    B_OK->setObjectName(QStringLiteral("B_OK"));
+    B_Cancela = ToolBar1->addButton(QStringLiteral("&Cancela"), QString(), notas::icones::cancela());
+    B_Cancela->setObjectName(QStringLiteral("B_Cancela"));
+    ToolBar1->addDivider();
+    B_Localiza = ToolBar1->addButton(QStringLiteral("&Localizar"), QString(), notas::icones::pesquisa());
+    B_Localiza->setObjectName(QStringLiteral("B_Localiza"));
+    B_Localiza->setEnabled(false);
+    layout->addWidget(ToolBar1);
+
+    auto* painel = new QFrame(this);
+    Panel1 = painel;
+    painel->setObjectName(QStringLiteral("Panel1"));
+    painel->setFrameShape(QFrame::StyledPanel);
+    auto* linha = new QHBoxLayout(painel);
+    linha->setContentsMargins(6, 4, 6, 4);
+    ComboBox1 = new QComboBox(painel);
+    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
+    ComboBox1->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    linha->addWidget(ComboBox1);
+    ComboBox2 = new QComboBox(painel);
+    ComboBox2->setObjectName(QStringLiteral("ComboBox2"));
+    QFont negrito = ComboBox2->font();
+    negrito.setBold(true);
+    ComboBox2->setFont(negrito);
+    ComboBox2->addItems(Operadores());
+    linha->addWidget(ComboBox2);
+    Word_Search = new QLineEdit(painel);
+    Word_Search->setObjectName(QStringLiteral("Word_Search"));
+    linha->addWidget(Word_Search, 1);
+    RadioMaiuscula = new QRadioButton(QStringLiteral("&Maiúsculas"), painel);
+    RadioMaiuscula->setObjectName(QStringLiteral("RadioMaiuscula"));
+    RadioMinuscula = new QRadioButton(QStringLiteral("Mi&núsculas"), painel);
+    RadioMinuscula->setObjectName(QStringLiteral("RadioMinuscula"));
+    RadioIdentico = new QRadioButton(QStringLiteral("&Idêntico"), painel);
+    RadioIdentico->setObjectName(QStringLiteral("RadioIdentico"));
+    RadioMaiuscula->setChecked(true);
+    linha->addWidget(RadioMaiuscula);
+    linha->addWidget(RadioMinuscula);
+    linha->addWidget(RadioIdentico);
+    const auto botaoDeMarcar = [painel, linha](const char* nome, const QString& dica, const QIcon& icone) {
+        auto* botao = new QToolButton(painel);
+        botao->setObjectName(QLatin1String(nome));
+        botao->setToolTip(dica);
+        botao->setIcon(icone);
+        botao->setAutoRaise(true);
+        botao->setFocusPolicy(Qt::NoFocus);
+        botao->setCursor(Qt::PointingHandCursor);
+        linha->addWidget(botao);
+        return botao;
+    };
+    b_SelecionarTodos = botaoDeMarcar("b_SelecionarTodos", QStringLiteral("Selecionar Todos"), iconeTodos());
+    b_DesmarcarTodos = botaoDeMarcar("b_DesmarcarTodos", QStringLiteral("Desmarcar Todos"), iconeNenhum());
+    b_InverterSelecao = botaoDeMarcar("b_InverterSelecao", QStringLiteral("Inverter Seleção"), iconeInverte());
+    layout->addWidget(Panel1);
+
+    cxGrid1 = new ui::DataGrid(this);
+    cxGrid1->setObjectName(QStringLiteral("cxGrid1"));
+    cxGrid1->setGroupByBoxVisible(false);
+    cxGrid1->setDataSet(&QueryConsulta);
+    layout->addWidget(cxGrid1, 1);
+
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    Pesquisar1 = itemDeMenu(PopupMenu1, "Pesquisar1", QStringLiteral("&Localizar"), QKeySequence(Qt::Key_F3));
+    PopupMenu1->addSeparator();
+    OK1 = itemDeMenu(PopupMenu1, "OK1", QStringLiteral("OK"), QKeySequence(Qt::Key_Return));
+    Cancela1 = itemDeMenu(PopupMenu1, "Cancela1", QStringLiteral("Cancela"), QKeySequence(Qt::Key_Escape));
+    PopupMenu2 = new QMenu(this);
+    PopupMenu2->setObjectName(QStringLiteral("PopupMenu2"));
+    Localizar1 = itemDeMenu(PopupMenu2, "Localizar1", QStringLiteral("Localizar"), QKeySequence(Qt::Key_Return));
+
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(this, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { PopupMenu1->popup(mapToGlobal(pos)); });
+    Word_Search->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(Word_Search, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { PopupMenu2->popup(Word_Search->mapToGlobal(pos)); });
+
+    connect(Word_Search, &QLineEdit::textChanged, this, ui::guarded([this] { Word_SearchChange(); }));
+    connect(B_OK, &QToolButton::clicked, this, ui::guarded([this] { B_OKClick(); }));
+    connect(B_Cancela, &QToolButton::clicked, this, ui::guarded([this] { B_CancelaClick(); }));
+    connect(B_Localiza, &QToolButton::clicked, this, ui::guarded([this] { B_LocalizaClick(); }));
+    connect(b_SelecionarTodos, &QToolButton::clicked, this, ui::guarded([this] { b_SelecionarTodosClick(); }));
+    connect(b_DesmarcarTodos, &QToolButton::clicked, this, ui::guarded([this] { b_DesmarcarTodosClick(); }));
+    connect(b_InverterSelecao, &QToolButton::clicked, this, ui::guarded([this] { b_InverterSelecaoClick(); }));
+    connect(Pesquisar1, &QAction::triggered, this, ui::guarded([this] { Pesquisar1Click(); }));
+    connect(Localizar1, &QAction::triggered, this, ui::guarded([this] { Localizar1Click(); }));
+    connect(OK1, &QAction::triggered, this, ui::guarded([this] { OK1Click(); }));
+    connect(Cancela1, &QAction::triggered, this, ui::guarded([this] { Cancela1Click(); }));
+
+    new notas::KeyPreview(this, [this](QKeyEvent* event) { return FormKeyDown(event); });
+
+    resize(516, 368);
+    // Where the window was laid out, not centred.
+    move(194, 107);
+}
+
+TF_PesquisaMultiplaSelecao::~TF_PesquisaMultiplaSelecao()
+{
+    // The grid goes with the window's children, after the query it observes.
+    cxGrid1->setDataSet(nullptr);
+}
+
+QStringList TF_PesquisaMultiplaSelecao::Operadores()
+{
+    return {QStringLiteral("Iniciado"), QStringLiteral("Finalizado"), QStringLiteral("Contendo"),
+            QStringLiteral("="),        QStringLiteral("<"),          QStringLiteral("<="),
+            QStringLiteral(">"),        QStringLiteral(">="),         QStringLiteral("<>")};
+}
+
+QString TF_PesquisaMultiplaSelecao::Predicado(const QString& operador, const QString& valor)
+{
+    return ::Predicado(operador, valor);
+}
+
+int TF_PesquisaMultiplaSelecao::colunaSel() const
+{
+    return 0; // the wrapping statement puts SEL first
+}
+
+std::unique_ptr<QStringList> TF_PesquisaMultiplaSelecao::Open(const QString& SQL, int ResultField, int DefaultField,
+                                                              int DefaultOperator, const QString& OrderField)
+{
+    struct Fecha {
+        db::Query& query;
+        ~Fecha()
+        {
+            try {
+                query.close();
+            } catch (...) {
+            }
+        }
+    } fecha{QueryConsulta};
+
+    QStringList linhas{QStringLiteral("SELECT 0 SEL, V.* FROM ("), QStringLiteral("SELECT * FROM ("), SQL,
+                       QStringLiteral(")) V"), MarcadorWhere, MarcadorOrderBy};
+    const QString ordem = TrimTexto(OrderField);
+    if (!ordem.isEmpty())
+        linhas.append(QStringLiteral("ORDER BY V.") + IdentificadorSql(ordem));
+    QueryConsulta.close();
+    QueryConsulta.setSql(linhas);
+    QueryConsulta.open();
+
+    const QStringList nomes = QueryConsulta.fieldNames();
+    const int colunas = int(nomes.size()) - 1;
+    if (colunas > maximoColunas)
+        throw core::Error(QStringLiteral("Pesquisa: a consulta tem %1 colunas; o máximo é %2.").arg(colunas).arg(maximoColunas));
+    if (std::count_if(nomes.begin(), nomes.end(), [](const QString& n) { return n.toUpper() == QLatin1String("SEL"); }) > 1)
+        throw core::Error(QStringLiteral("Pesquisa: a consulta não pode ter uma coluna chamada SEL."));
+    const auto confere = [](const char* nome, int posicao, int limite) {
+        if (posicao < 1 || posicao > limite)
+            throw core::Error(QStringLiteral("Pesquisa: %1 %2 não está entre 1 e %3.")
+                                  .arg(QLatin1String(nome))
+                                  .arg(posicao)
+                                  .arg(limite));
+    };
+    confere("ResultField", ResultField, colunas);
+    confere("DefaultField", DefaultField, colunas);
+    confere("DefaultOperator", DefaultOperator, int(Operadores().size()));
+
+    B_Localiza->show();
+    Panel1->show();
+    Pesquisar1->setEnabled(true);
+
+    // The mark first, then the caller's columns, each titled with its name.
+    QList<ui::GridColumn> grade;
+    ui::GridColumn marca;
+    marca.field = nomes.at(colunaSel());
+    marca.title = QStringLiteral("");
+    marca.width = 41;
+    marca.checkBox = true;
+    marca.titleAlignment = Qt::AlignCenter;
+    grade.append(marca);
+    for (int i = 1; i < nomes.size(); ++i) {
+        ui::GridColumn coluna;
+        coluna.field = nomes.at(i);
+        coluna.titleAlignment = Qt::AlignCenter;
+        grade.append(coluna);
+    }
+    cxGrid1->setColumns(grade);
+    cxGrid1->sizeColumnsToContent();
+
+    ComboBox1->clear();
+    ComboBox1->addItems(nomes);
+    ComboBox1->setCurrentIndex(DefaultField);
+    for (int i = ComboBox1->count() - 1; i >= 0; --i) {
+        if (ComboBox1->itemText(i).toUpper() == QLatin1String("SEL")) {
+            ComboBox1->removeItem(i);
+            break;
+        }
+    }
+    ComboBox2->setCurrentIndex(DefaultOperator - 1);
+
+    if (exec() != QDialog::Accepted)
+        return nullptr;
+
+    auto lista = std::make_unique<QStringList>();
+    if (!QueryConsulta.active() || QueryConsulta.isEmpty())
+        return lista;
+    // Leaving the row commits a mark still being edited.
+    QueryConsulta.first();
+    const int resultado = ResultField; // SEL is column 0
+    if (QueryConsulta.recordCount() == 1) {
+        lista->append(textoDe(QueryConsulta.valueAt(0, resultado)));
+        return lista;
+    }
+    for (int row : cxGrid1->visibleRows()) {
+        const core::Any sel = QueryConsulta.valueAt(row, colunaSel());
+        if (!sel.isNullOrEmpty() && sel.toDouble() == 1.0)
+            lista->append(textoDe(QueryConsulta.valueAt(row, resultado)));
+    }
+    return lista;
+}
+
+void TF_PesquisaMultiplaSelecao::FormShow()
+{
+    Word_Search->setFocus();
+    Word_Search->selectAll();
+}
+
+void TF_PesquisaMultiplaSelecao::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    FormShow();
+}
+
+CasoPesquisa TF_PesquisaMultiplaSelecao::Caso() const
+{
+    if (RadioMinuscula->isChecked())
+        return CasoPesquisa::Minusculas;
+    if (RadioIdentico->isChecked())
+        return CasoPesquisa::Identico;
+    return CasoPesquisa::Maiusculas;
+}
+
+void TF_PesquisaMultiplaSelecao::Pesquisa()
+{
+    {
+        CursorEspera cursor;
+        QStringList linhas = QueryConsulta.sql();
+        SubstituiCondicao(
+            linhas, CondicaoPesquisa(ComboBox1->currentText(), ComboBox2->currentText(), Word_Search->text(), Caso()));
+        QueryConsulta.setSql(linhas);
+        QueryConsulta.open();
+    }
+    if (QueryConsulta.isEmpty())
+        return;
+    QueryConsulta.first();
+    QueryConsulta.next();
+    if (!QueryConsulta.eof()) {
+        QueryConsulta.first();
+        return;
+    }
+    // Exactly one row: it is the answer.
+    B_OKClick();
+}
+
+void TF_PesquisaMultiplaSelecao::Word_SearchChange()
+{
+    B_Localiza->setEnabled(!Word_Search->text().isEmpty());
+}
+
+void TF_PesquisaMultiplaSelecao::B_LocalizaClick()
+{
+    Pesquisa();
+}
+
+void TF_PesquisaMultiplaSelecao::Localizar1Click()
+{
+    Pesquisa();
+    cxGrid1->setFocus();
+}
+
+void TF_PesquisaMultiplaSelecao::Pesquisar1Click()
+{
+    Pesquisa();
+}
+
+void TF_PesquisaMultiplaSelecao::B_OKClick()
+{
+    accept();
+}
+
+void TF_PesquisaMultiplaSelecao::OK1Click()
+{
+    B_OKClick();
+}
+
+void TF_PesquisaMultiplaSelecao::B_CancelaClick()
+{
+    reject();
+}
+
+void TF_PesquisaMultiplaSelecao::Cancela1Click()
+{
+    B_CancelaClick();
+}
+
+void TF_PesquisaMultiplaSelecao::b_SelecionarTodosClick()
+{
+    Marcar(Marca::Todos);
+}
+
+void TF_PesquisaMultiplaSelecao::b_DesmarcarTodosClick()
+{
+    Marcar(Marca::Nenhum);
+}
+
+void TF_PesquisaMultiplaSelecao::b_InverterSelecaoClick()
+{
+    Marcar(Marca::Inverte);
+}
+
+void TF_PesquisaMultiplaSelecao::Marcar(Marca marca)
+{
+    if (!QueryConsulta.active() || QueryConsulta.isEmpty())
+        return;
+    const int atual = cxGrid1->currentRow();
+    ui::DataSetModel* modelo = cxGrid1->model();
+    cxGrid1->beginUpdate();
+    try {
+        for (int row : cxGrid1->visibleRows()) {
+            bool marcado = true;
+            if (marca == Marca::Nenhum) {
+                marcado = false;
+            } else if (marca == Marca::Inverte) {
+                const core::Any sel = QueryConsulta.valueAt(row, colunaSel());
+                marcado = sel.isNullOrEmpty() || sel.toDouble() == 0.0;
+            }
+            modelo->setChecked(row, colunaSel(), marcado);
+        }
+    } catch (...) {
+        cxGrid1->endUpdate();
+        throw;
+    }
+    cxGrid1->endUpdate();
+    if (atual >= 0)
+        cxGrid1->setCurrentRow(atual);
+}
+
+bool TF_PesquisaMultiplaSelecao::FormKeyDown(QKeyEvent* event)
+{
+    if ((event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+        return false;
+    if (notas::isEnterKey(event)) {
+        // The word box's menu takes Enter there; anywhere else it confirms.
+        if (QApplication::focusWidget() == Word_Search)
+            Localizar1Click();
+        else
+            OK1Click();
+        return true;
+    }
+    if (event->key() == Qt::Key_Escape) {
+        Cancela1Click();
+        return true;
+    }
+    if (event->key() == Qt::Key_F3) {
+        if (Pesquisar1->isEnabled())
+            Pesquisar1Click();
+        return true;
+    }
+    return false;
+}

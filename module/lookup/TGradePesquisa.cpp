@@ -1,0 +1,156 @@
+#include "module/lookup/TGradePesquisa.h"
+
+#include "platform/db/DataSet.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/DataSetModel.h"
+
+#include <QHeaderView>
+#include <QPainter>
+#include <algorithm>
+
+namespace {
+
+// A narrow column left of the rows with a mark at the current one.
+class Indicador : public QHeaderView {
+public:
+    explicit Indicador(QTableView* view)
+        : QHeaderView(Qt::Vertical, view)
+        , m_view(view)
+    {
+        setSectionResizeMode(QHeaderView::Fixed);
+        setFixedWidth(largura);
+    }
+
+    QSize sizeHint() const override { return QSize(largura, QHeaderView::sizeHint().height()); }
+
+protected:
+    void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override
+    {
+        painter->save();
+        QHeaderView::paintSection(painter, rect, logicalIndex);
+        painter->restore();
+        if (!m_view->currentIndex().isValid() || m_view->currentIndex().row() != logicalIndex)
+            return;
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(palette().color(QPalette::WindowText));
+        const QPointF c = QRectF(rect).center();
+        const QPointF marca[] = {{c.x() - 2.5, c.y() - 4}, {c.x() + 2.5, c.y()}, {c.x() - 2.5, c.y() + 4}};
+        painter->drawPolygon(marca, 3);
+        painter->restore();
+    }
+
+private:
+    static constexpr int largura = 12;
+    QTableView* m_view;
+};
+
+} // namespace
+
+TGradePesquisa::TGradePesquisa(QWidget* parent)
+    : QTableView(parent)
+    , m_model(new ui::DataSetModel(this))
+{
+    setModel(m_model);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setWordWrap(false);
+    setTabKeyNavigation(false);
+    setSortingEnabled(false);
+
+    QHeaderView* titulos = horizontalHeader();
+    titulos->setSectionsClickable(true);
+    titulos->setHighlightSections(true);
+    titulos->setMouseTracking(true);
+    titulos->setAttribute(Qt::WA_Hover);
+    titulos->viewport()->setAttribute(Qt::WA_Hover);
+    titulos->setSectionResizeMode(QHeaderView::Interactive);
+    titulos->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    QFont negrito = titulos->font();
+    negrito.setBold(true);
+    titulos->setFont(negrito);
+
+    setVerticalHeader(new Indicador(this));
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+
+    connect(titulos, &QHeaderView::sectionClicked, this, [this](int column) { emit tituloClicado(column); });
+    connect(this, &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
+        if (index.isValid())
+            emit linhaDuploClique(index.row());
+    });
+    connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
+            ui::guarded([this](const QModelIndex& current) { linhaMudou(current); }));
+    connect(m_model, &ui::DataSetModel::cursorMoved, this, ui::guarded([this](int row) { cursorMovido(row); }));
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] { ajustaColunas(); });
+}
+
+TGradePesquisa::~TGradePesquisa() = default;
+
+void TGradePesquisa::setDataSet(db::DataSet* dataSet)
+{
+    m_model->setDataSet(dataSet);
+}
+
+db::DataSet* TGradePesquisa::dataSet() const
+{
+    return m_model->dataSet();
+}
+
+int TGradePesquisa::linhaAtual() const
+{
+    if (m_model->rowCount() == 0)
+        return -1;
+    const QModelIndex atual = currentIndex();
+    if (atual.isValid())
+        return atual.row();
+    db::DataSet* ds = m_model->dataSet();
+    return ds && ds->active() && ds->recNo() >= 0 ? ds->recNo() : 0;
+}
+
+QString TGradePesquisa::campo(int column) const
+{
+    return m_model->column(column).field;
+}
+
+void TGradePesquisa::cursorMovido(int row)
+{
+    if (m_sincronizando || row < 0 || row >= m_model->rowCount())
+        return;
+    if (currentIndex().isValid() && currentIndex().row() == row)
+        return;
+    m_sincronizando = true;
+    const int coluna = currentIndex().isValid() ? currentIndex().column() : 0;
+    const QModelIndex alvo = m_model->index(row, std::min(coluna, std::max(0, m_model->columnCount() - 1)));
+    selectionModel()->setCurrentIndex(alvo, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    scrollTo(alvo);
+    m_sincronizando = false;
+}
+
+void TGradePesquisa::linhaMudou(const QModelIndex& current)
+{
+    verticalHeader()->viewport()->update();
+    if (m_sincronizando || !current.isValid())
+        return;
+    db::DataSet* ds = m_model->dataSet();
+    if (ds && ds->active() && ds->recNo() != current.row()) {
+        m_sincronizando = true;
+        try {
+            ds->moveTo(current.row());
+        } catch (...) {
+            m_sincronizando = false;
+            throw;
+        }
+        m_sincronizando = false;
+    }
+}
+
+void TGradePesquisa::ajustaColunas()
+{
+    // Each column as wide as its title and the rows it shows, within reason.
+    for (int c = 0; c < m_model->columnCount(); ++c) {
+        resizeColumnToContents(c);
+        setColumnWidth(c, std::min(columnWidth(c), 320));
+    }
+}

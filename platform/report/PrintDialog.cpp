@@ -1,0 +1,214 @@
+#include "platform/report/PrintDialog.h"
+
+#include "platform/report/Report.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPrinterInfo>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+namespace report {
+
+PrintSetup PrintSetup::forReport(const Report& report, int currentPage)
+{
+    PrintSetup s;
+    s.title = report.printJobName();
+    s.printerName = report.printerName();
+    s.paperBin = report.paperBin();
+    s.duplex = report.duplex();
+    s.currentPage = currentPage;
+    s.allowPrintToFile = report.allowPrintToFile();
+    s.allowPrintToArchive = report.allowPrintToArchive();
+    s.fileType = report.defaultFileType();
+    s.pdfFileName = Report::expandFileName(report.fileName());
+    s.archiveFileName = Report::expandFileName(report.archiveFileName());
+    return s;
+}
+
+PrintDialog::PrintDialog(const PrintSetup& setup, QWidget* parent) : QDialog(parent), m_setup(setup)
+{
+    setObjectName(QStringLiteral("reportPrintDialog"));
+    setWindowTitle(setup.title.isEmpty() ? QCoreApplication::translate("report", "Imprimir") : QCoreApplication::translate("report", "Imprimir - %1").arg(setup.title));
+    setModal(true);
+
+    // Printer.
+    auto* printerBox = new QGroupBox(QCoreApplication::translate("report", "Impressora"), this);
+    m_printer = new QComboBox(printerBox);
+    m_printer->setObjectName(QStringLiteral("printer"));
+    const QStringList names = QPrinterInfo::availablePrinterNames();
+    if (names.isEmpty()) {
+        m_printer->addItem(QCoreApplication::translate("report", "(nenhuma impressora instalada)"));
+        m_printer->setEnabled(false);
+    } else {
+        m_printer->addItems(names);
+        QString wanted = setup.printerName;
+        if (wanted.isEmpty() || wanted.compare(QLatin1String("Default"), Qt::CaseInsensitive) == 0)
+            wanted = QPrinterInfo::defaultPrinterName();
+        const int at = m_printer->findText(wanted);
+        m_printer->setCurrentIndex(at >= 0 ? at : 0);
+    }
+    auto* printerForm = new QFormLayout(printerBox);
+    printerForm->addRow(QCoreApplication::translate("report", "Nome:"), m_printer);
+
+    // Pages.
+    auto* pagesBox = new QGroupBox(QCoreApplication::translate("report", "Páginas"), this);
+    m_all = new QRadioButton(QCoreApplication::translate("report", "Todas"), pagesBox);
+    m_all->setObjectName(QStringLiteral("allPages"));
+    m_current = new QRadioButton(QCoreApplication::translate("report", "Página atual"), pagesBox);
+    m_current->setObjectName(QStringLiteral("currentPage"));
+    m_range = new QRadioButton(QCoreApplication::translate("report", "Intervalo:"), pagesBox);
+    m_range->setObjectName(QStringLiteral("rangePages"));
+    m_rangeText = new QLineEdit(pagesBox);
+    m_rangeText->setObjectName(QStringLiteral("range"));
+    m_rangeText->setPlaceholderText(QCoreApplication::translate("report", "ex.: 1-3, 5"));
+    m_all->setChecked(true);
+    auto* pagesGrid = new QGridLayout(pagesBox);
+    pagesGrid->addWidget(m_all, 0, 0, 1, 2);
+    pagesGrid->addWidget(m_current, 1, 0, 1, 2);
+    pagesGrid->addWidget(m_range, 2, 0);
+    pagesGrid->addWidget(m_rangeText, 2, 1);
+    connect(m_rangeText, &QLineEdit::textEdited, this, [this] { m_range->setChecked(true); });
+
+    // Copies.
+    auto* copiesBox = new QGroupBox(QCoreApplication::translate("report", "Cópias"), this);
+    m_copies = new QSpinBox(copiesBox);
+    m_copies->setObjectName(QStringLiteral("copies"));
+    m_copies->setRange(1, 999);
+    m_copies->setValue(1);
+    auto* copiesForm = new QFormLayout(copiesBox);
+    copiesForm->addRow(QCoreApplication::translate("report", "Número de cópias:"), m_copies);
+
+    // File.
+    auto* fileBox = new QGroupBox(QCoreApplication::translate("report", "Arquivo"), this);
+    m_toFile = new QCheckBox(QCoreApplication::translate("report", "Imprimir em arquivo"), fileBox);
+    m_toFile->setObjectName(QStringLiteral("printToFile"));
+    m_fileType = new QComboBox(fileBox);
+    m_fileType->setObjectName(QStringLiteral("fileType"));
+    if (setup.allowPrintToFile)
+        m_fileType->addItem(QCoreApplication::translate("report", "PDF"), int(FileType::Pdf));
+    if (setup.allowPrintToArchive)
+        m_fileType->addItem(QCoreApplication::translate("report", "Arquivo de relatório (RAF)"), int(FileType::Archive));
+    m_fileName = new QLineEdit(fileBox);
+    m_fileName->setObjectName(QStringLiteral("fileName"));
+    m_browse = new QPushButton(QCoreApplication::translate("report", "..."), fileBox);
+    m_browse->setObjectName(QStringLiteral("browse"));
+    m_browse->setAutoDefault(false);
+    auto* fileRow = new QHBoxLayout;
+    fileRow->addWidget(m_fileName, 1);
+    fileRow->addWidget(m_browse);
+    auto* fileForm = new QFormLayout(fileBox);
+    fileForm->addRow(m_toFile);
+    fileForm->addRow(QCoreApplication::translate("report", "Tipo:"), m_fileType);
+    fileForm->addRow(QCoreApplication::translate("report", "Nome:"), fileRow);
+    fileBox->setEnabled(m_fileType->count() > 0);
+
+    int at = m_fileType->findData(int(setup.fileType));
+    if (at < 0)
+        at = 0;
+    m_fileType->setCurrentIndex(at);
+    m_shownType = FileType(m_fileType->currentData().toInt());
+    m_fileName->setText(m_shownType == FileType::Pdf ? setup.pdfFileName : setup.archiveFileName);
+    connect(m_fileType, &QComboBox::currentIndexChanged, this, [this] { fileTypeChanged(); });
+    connect(m_toFile, &QCheckBox::toggled, this, [this] { updateFileControls(); });
+    connect(m_browse, &QPushButton::clicked, this, [this] { browse(); });
+
+    auto* buttons = new QDialogButtonBox(this);
+    QPushButton* ok = buttons->addButton(QCoreApplication::translate("report", "OK"), QDialogButtonBox::AcceptRole);
+    ok->setObjectName(QStringLiteral("ok"));
+    ok->setDefault(true);
+    QPushButton* cancel = buttons->addButton(QCoreApplication::translate("report", "Cancelar"), QDialogButtonBox::RejectRole);
+    cancel->setObjectName(QStringLiteral("cancel"));
+    connect(buttons, &QDialogButtonBox::accepted, this, &PrintDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &PrintDialog::reject);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(printerBox);
+    auto* middle = new QHBoxLayout;
+    middle->addWidget(pagesBox, 1);
+    middle->addWidget(copiesBox);
+    layout->addLayout(middle);
+    layout->addWidget(fileBox);
+    layout->addWidget(buttons);
+    updateFileControls();
+}
+
+void PrintDialog::updateFileControls()
+{
+    const bool on = m_toFile->isChecked();
+    m_fileType->setEnabled(on);
+    m_fileName->setEnabled(on);
+    m_browse->setEnabled(on);
+    m_copies->setEnabled(!on);
+    m_printer->setEnabled(!on && QPrinterInfo::availablePrinterNames().size() > 0);
+}
+
+void PrintDialog::fileTypeChanged()
+{
+    const FileType type = FileType(m_fileType->currentData().toInt());
+    // The name follows the type while it is still the other type's default.
+    const QString oldDefault = m_shownType == FileType::Pdf ? m_setup.pdfFileName : m_setup.archiveFileName;
+    if (m_fileName->text() == oldDefault || m_fileName->text().isEmpty())
+        m_fileName->setText(type == FileType::Pdf ? m_setup.pdfFileName : m_setup.archiveFileName);
+    m_shownType = type;
+}
+
+void PrintDialog::browse()
+{
+    const bool pdf = FileType(m_fileType->currentData().toInt()) == FileType::Pdf;
+    const QString filter = pdf ? QCoreApplication::translate("report", "Arquivos PDF (*.pdf)") : QCoreApplication::translate("report", "Arquivos de relatório (*.raf)");
+    const QString name = QFileDialog::getSaveFileName(this, QCoreApplication::translate("report", "Imprimir em arquivo"), m_fileName->text(), filter);
+    if (!name.isEmpty())
+        m_fileName->setText(QDir::toNativeSeparators(name));
+}
+
+PrintOptions PrintDialog::options() const
+{
+    PrintOptions o;
+    if (!QPrinterInfo::availablePrinterNames().isEmpty())
+        o.printerName = m_printer->currentText();
+    o.pages = m_all->isChecked() ? PrintOptions::Pages::All
+              : m_current->isChecked() ? PrintOptions::Pages::Current
+                                       : PrintOptions::Pages::Range;
+    o.currentPage = m_setup.currentPage;
+    o.range = m_rangeText->text();
+    o.copies = m_copies->value();
+    o.paperBin = m_setup.paperBin;
+    o.duplex = m_setup.duplex;
+    o.toFile = m_toFile->isChecked() && m_fileType->count() > 0;
+    o.fileType = m_fileType->count() > 0 ? FileType(m_fileType->currentData().toInt()) : FileType::Pdf;
+    o.fileName = QDir::fromNativeSeparators(m_fileName->text().trimmed());
+    return o;
+}
+
+void PrintDialog::accept()
+{
+    if (m_range->isChecked() && !PageRange::parse(m_rangeText->text())) {
+        QMessageBox::warning(this, windowTitle(),
+                             QCoreApplication::translate("report", "Intervalo de páginas inválido: \"%1\". Use, por exemplo, 1-3, 5.")
+                                 .arg(m_rangeText->text()));
+        m_rangeText->setFocus();
+        return;
+    }
+    if (m_toFile->isChecked() && m_fileName->text().trimmed().isEmpty()) {
+        QMessageBox::warning(this, windowTitle(), QCoreApplication::translate("report", "Informe o nome do arquivo."));
+        m_fileName->setFocus();
+        return;
+    }
+    QDialog::accept();
+}
+
+} // namespace report

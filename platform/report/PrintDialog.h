@@ -1,0 +1,65 @@
+#pragma once
+
+#include "platform/report/Output.h"
+
+#include <QDialog>
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QSpinBox;
+
+namespace report {
+
+class Report;
+
+// What the print dialog starts from.
+struct PrintSetup {
+    QString title;                  // print job name, in the caption
+    QString printerName = QStringLiteral("Default");
+    QString paperBin = QStringLiteral("Default");
+    bool duplex = false;
+    int currentPage = 1;
+    bool allowPrintToFile = true;
+    bool allowPrintToArchive = true;
+    FileType fileType = FileType::Pdf;
+    QString pdfFileName;            // placeholders already expanded
+    QString archiveFileName;
+
+    static PrintSetup forReport(const Report& report, int currentPage = 1);
+};
+
+// The engine's print dialog, in Portuguese like the module: printer (the
+// system's default preselected), pages (all, current, a range), copies, and
+// printing to a PDF or archive file.
+class PrintDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit PrintDialog(const PrintSetup& setup, QWidget* parent = nullptr);
+
+    PrintOptions options() const;
+
+    void accept() override;
+
+private:
+    void updateFileControls();
+    void fileTypeChanged();
+    void browse();
+
+    PrintSetup m_setup;
+    QComboBox* m_printer;
+    QRadioButton* m_all;
+    QRadioButton* m_current;
+    QRadioButton* m_range;
+    QLineEdit* m_rangeText;
+    QSpinBox* m_copies;
+    QCheckBox* m_toFile;
+    QComboBox* m_fileType;
+    QLineEdit* m_fileName;
+    QPushButton* m_browse;
+    FileType m_shownType;
+};
+
+} // namespace report

@@ -1,0 +1,117 @@
+#pragma once
+
+#include "platform/report/Run.h"
+
+#include <QAbstractScrollArea>
+#include <QDialog>
+#include <memory>
+
+class QComboBox;
+class QLabel;
+class QSpinBox;
+
+namespace report {
+
+class Report;
+
+// Shows the pages of a report (or of an archive) one at a time on the screen,
+// with paging, zoom and printing. Pages come from a run of the attached report
+// generated page by page as they are asked for.
+class Viewer : public QAbstractScrollArea {
+    Q_OBJECT
+public:
+    enum class Zoom { PageWidth, WholePage, Percentage };
+    static constexpr int kPageSpace = 30; // pixels around the page
+
+    explicit Viewer(QWidget* parent = nullptr);
+    ~Viewer() override;
+
+    // Attaches a report (the caller keeps it); shows nothing until generate().
+    void setReport(Report* report);
+    Report* report() const { return m_report; }
+    // Shows pages from elsewhere, an archive for instance; detaches the report.
+    void setPageSource(std::unique_ptr<PageSource> pages);
+    void openArchive(const QString& fileName);
+    PageSource* pageSource() const { return m_source.get(); }
+
+    // Runs the attached report onto the screen and shows its first page. Errors
+    // of the run (events, data) reach the caller.
+    void generate();
+
+    void firstPage();
+    void priorPage();
+    void nextPage();
+    void lastPage();
+    // Pages before the first show the first; pages past the last show the last.
+    void gotoPage(int pageNumber);
+    // The page shown, from 1 (0 when none is).
+    int absolutePageNo() const { return m_page + 1; }
+    int pageCountSoFar() const;
+
+    QString status() const { return m_status; }
+
+    void setZoom(Zoom zoom);
+    Zoom zoom() const { return m_zoom; }
+    void setZoomPercentage(int percent); // also switches to Zoom::Percentage
+    // The zoom in effect, whatever its setting, in percent of the actual size.
+    int zoomPercentage() const;
+
+    // Prints what is shown: the print dialog, then a new run of the report on
+    // the printer or into a file (or the archive's pages). False when cancelled.
+    bool print();
+
+    // The scroll area: position, range (the content's extent; the bottom of a
+    // page is range - client height), step, visible size.
+    int verticalPosition() const;
+    void setVerticalPosition(int position);
+    int verticalRange() const;
+    int verticalStep() const;
+    int horizontalPosition() const;
+    void setHorizontalPosition(int position);
+    int horizontalRange() const;
+    int horizontalStep() const;
+    int clientHeight() const;
+    int clientWidth() const;
+
+signals:
+    void pageChanged();
+    void statusChanged();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+
+private:
+    std::unique_ptr<PageSource> newScreenRun();
+    const Page* fetch(int index);
+    void showPage(int index);
+    void setStatus(const QString& status);
+    void updateStatus();
+    void updateScrollBars();
+    double pixelsPerMm() const;
+    QSizeF pageSizeMm() const;
+
+    Report* m_report = nullptr;
+    std::unique_ptr<PageSource> m_source;
+    int m_page = -1;
+    Zoom m_zoom = Zoom::PageWidth;
+    int m_percent = 100;
+    QString m_status;
+};
+
+// The preview window a report opens when printed with the screen as device.
+class PreviewDialog : public QDialog {
+    Q_OBJECT
+public:
+    PreviewDialog(Report& report, QWidget* parent = nullptr);
+    Viewer& viewer() const { return *m_viewer; }
+
+private:
+    Viewer* m_viewer;
+    QSpinBox* m_pageBox;
+    QComboBox* m_zoomBox;
+    QLabel* m_statusLabel;
+};
+
+} // namespace report

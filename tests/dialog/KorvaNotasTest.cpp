@@ -1,0 +1,205 @@
+// korva-notas as a user runs it: a process over a small database created
+// here, its exit codes, its messages, and files other programs can read.
+
+#include "fixtures/ServerFixture.h"
+#include "support/TempDir.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+struct Resultado {
+    int codigo = -1;
+    QString saida;
+    QString erros;
+};
+
+std::unique_ptr<fixtures::DemoDatabase> s_db;
+
+Resultado korvaNotas(const QStringList& argumentos)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    // The settings are the database folder's own, whatever the shell says.
+    env.remove(QStringLiteral("NOTAS_SETTINGS"));
+    env.remove(QStringLiteral("NOTAS_DEMO_DB"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(KORVA_NOTAS), argumentos);
+    EXPECT_TRUE(p.waitForFinished(120000)) << argumentos.join(QLatin1Char(' ')).toStdString();
+    Resultado r;
+    r.codigo = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.saida = QString::fromUtf8(p.readAllStandardOutput());
+    r.erros = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+// Pages of a PDF as pdfinfo reads them; -1 when it cannot read the file.
+int paginasPdf(const QString& arquivo)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdfinfo"), {arquivo});
+    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+        return -1;
+    const QString info = QString::fromUtf8(p.readAllStandardOutput());
+    const auto m = QRegularExpression(QStringLiteral("^Pages:\\s+(\\d+)"), QRegularExpression::MultilineOption).match(info);
+    return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
+class KorvaNotasTest : public ::testing::Test {
+public:
+    static void SetUpTestSuite()
+    {
+        if (!s_db)
+            s_db = std::make_unique<fixtures::DemoDatabase>(40);
+    }
+    static void TearDownTestSuite() { s_db.reset(); }
+
+protected:
+    QStringList base() const
+    {
+        return {QStringLiteral("--db"), s_db->dir(), QStringLiteral("--inicial"), QStringLiteral("01/01/2026"),
+                QStringLiteral("--final"), QStringLiteral("31/12/2026")};
+    }
+    testsupport::TempDir tmp;
+};
+
+} // namespace
+
+TEST_F(KorvaNotasTest, WritesAPdfOfEachLayoutThatPdfinfoReads)
+{
+    ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("pdfinfo")).isEmpty()) << "poppler-utils is needed";
+    struct Caso {
+        QStringList opcoes;
+        const char* arquivo;
+    };
+    const Caso casos[] = {
+        {{QStringLiteral("--tipo"), QStringLiteral("itens"), QStringLiteral("--vencimentos"), QStringLiteral("--patrimonio")},
+         "itens.pdf"},
+        {{QStringLiteral("--tipo"), QStringLiteral("notas"), QStringLiteral("--agrupamento"), QStringLiteral("data")}, "data.pdf"},
+        {{QStringLiteral("--tipo"), QStringLiteral("notas"), QStringLiteral("--agrupamento"), QStringLiteral("fornecedor")},
+         "fornecedor.pdf"},
+        {{QStringLiteral("--tipo"), QStringLiteral("notas"), QStringLiteral("--agrupamento"), QStringLiteral("nota")}, "nota.pdf"},
+    };
+    for (const Caso& c : casos) {
+        const QString arquivo = tmp.filePath(QString::fromLatin1(c.arquivo));
+        const Resultado r = korvaNotas(base() + c.opcoes + QStringList{QStringLiteral("--saida"), arquivo});
+        ASSERT_EQ(r.codigo, 0) << c.arquivo << "\n" << r.erros.toStdString();
+        const int paginas = paginasPdf(arquivo);
+        EXPECT_GE(paginas, 1) << c.arquivo;
+        EXPECT_TRUE(r.saida.contains(QStringLiteral("%1: %2 página(s)").arg(arquivo).arg(paginas)))
+            << r.saida.toStdString();
+    }
+}
+
+TEST_F(KorvaNotasTest, ArchiveAndJsonHoldTheSamePages)
+{
+    const QString raf = tmp.filePath(QStringLiteral("nota.raf"));
+    const QString json = tmp.filePath(QStringLiteral("nota.json"));
+    const QString pdf = tmp.filePath(QStringLiteral("nota.pdf"));
+    const QString convertido = tmp.filePath(QStringLiteral("convertido.json"));
+    const QStringList nota = {QStringLiteral("--tipo"), QStringLiteral("notas"), QStringLiteral("--agrupamento"),
+                              QStringLiteral("nota")};
+    ASSERT_EQ(korvaNotas(base() + nota + QStringList{QStringLiteral("--saida"), raf}).codigo, 0);
+    ASSERT_EQ(korvaNotas(base() + nota + QStringList{QStringLiteral("--saida"), json}).codigo, 0);
+    ASSERT_EQ(korvaNotas({QStringLiteral("--arquivo"), raf, QStringLiteral("--saida"), pdf}).codigo, 0);
+    ASSERT_EQ(korvaNotas({QStringLiteral("--arquivo"), raf, QStringLiteral("--saida"), convertido}).codigo, 0);
+
+    auto paginas = [](const QString& arquivo) {
+        QFile f(arquivo);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << arquivo.toStdString();
+        return QJsonDocument::fromJson(f.readAll()).object().value(QStringLiteral("pages")).toArray();
+    };
+    const QJsonArray direto = paginas(json);
+    const QJsonArray doArquivo = paginas(convertido);
+    ASSERT_GE(direto.size(), 1);
+    EXPECT_EQ(paginasPdf(pdf), direto.size());
+    ASSERT_EQ(doArquivo.size(), direto.size());
+    // The print time of two runs may differ; everything else is the same.
+    const QJsonArray itens = direto.at(0).toObject().value(QStringLiteral("items")).toArray();
+    EXPECT_EQ(doArquivo.at(0).toObject().value(QStringLiteral("items")).toArray().size(), itens.size());
+    bool titulo = false;
+    for (const QJsonValue& item : itens)
+        titulo = titulo || item.toObject().value(QStringLiteral("text")).toString() == QStringLiteral("Notas Entrada");
+    EXPECT_TRUE(titulo);
+}
+
+TEST_F(KorvaNotasTest, ValidationFailuresPrintTheDialogsMessageAndExit1)
+{
+    const QString saida = tmp.filePath(QStringLiteral("r.pdf"));
+    struct Caso {
+        QStringList opcoes;
+        QString mensagem;
+    };
+    const Caso casos[] = {
+        {{QStringLiteral("--db"), s_db->dir()}, QStringLiteral("Período inicial e/ou final inválido")},
+        {{QStringLiteral("--db"), s_db->dir(), QStringLiteral("--inicial"), QStringLiteral("01/01/2026")},
+         QStringLiteral("Período inicial e/ou final inválido")},
+        {{QStringLiteral("--db"), s_db->dir(), QStringLiteral("--inicial"), QStringLiteral("02/01/2026"), QStringLiteral("--final"),
+          QStringLiteral("01/01/2026")},
+         QStringLiteral("Período inicial não pode ser maior que o final")},
+        {base() + QStringList{QStringLiteral("--categorias"), QStringLiteral("3,x7")},
+         QStringLiteral("'x7' is not a valid integer value")},
+    };
+    for (const Caso& c : casos) {
+        const Resultado r = korvaNotas(c.opcoes + QStringList{QStringLiteral("--saida"), saida});
+        EXPECT_EQ(r.codigo, 1) << r.erros.toStdString();
+        EXPECT_TRUE(r.erros.contains(c.mensagem)) << r.erros.toStdString();
+        EXPECT_FALSE(QFile::exists(saida));
+    }
+    // A number of invoice replaces the period: no message, a report.
+    const Resultado r = korvaNotas({QStringLiteral("--db"), s_db->dir(), QStringLiteral("--nota"), QStringLiteral("1"),
+                                    QStringLiteral("--saida"), saida});
+    EXPECT_EQ(r.codigo, 0) << r.erros.toStdString();
+    EXPECT_GE(paginasPdf(saida), 1);
+}
+
+TEST_F(KorvaNotasTest, DatabaseErrorsPrintTheReadableAndTheTechnicalText)
+{
+    // A supplier code the database cannot compare with a number.
+    const Resultado r = korvaNotas(base() + QStringList{QStringLiteral("--fornecedor"), QStringLiteral("abc"),
+                                                        QStringLiteral("--saida"), tmp.filePath(QStringLiteral("r.pdf"))});
+    EXPECT_EQ(r.codigo, 1);
+    EXPECT_TRUE(r.erros.contains(QStringLiteral("ORA-01722"))) << r.erros.toStdString();
+    EXPECT_TRUE(r.erros.contains(QStringLiteral("Detalhes técnicos: "))) << r.erros.toStdString();
+
+    const Resultado semBanco = korvaNotas({QStringLiteral("--db"), tmp.filePath(QStringLiteral("nada")),
+                                           QStringLiteral("--saida"), tmp.filePath(QStringLiteral("r.pdf"))});
+    EXPECT_EQ(semBanco.codigo, 1);
+    EXPECT_FALSE(semBanco.erros.isEmpty());
+}
+
+TEST_F(KorvaNotasTest, UsageErrorsExit2)
+{
+    const QString pdf = tmp.filePath(QStringLiteral("r.pdf"));
+    const QList<QStringList> casos = {
+        {},
+        {QStringLiteral("--saida")},
+        {QStringLiteral("--saida"), tmp.filePath(QStringLiteral("r.txt"))},
+        {QStringLiteral("--desconhecida"), QStringLiteral("--saida"), pdf},
+        {QStringLiteral("--empresa"), QStringLiteral("um"), QStringLiteral("--saida"), pdf},
+        {QStringLiteral("--inicial"), QStringLiteral("2026-01-01"), QStringLiteral("--saida"), pdf},
+        {QStringLiteral("--inicial"), QStringLiteral("31/02/2026"), QStringLiteral("--saida"), pdf},
+        {QStringLiteral("--tipo"), QStringLiteral("tudo"), QStringLiteral("--saida"), pdf},
+        {QStringLiteral("--agrupamento"), QStringLiteral("data"), QStringLiteral("--saida"), pdf},
+        {QStringLiteral("--tipo"), QStringLiteral("notas"), QStringLiteral("--vencimentos"), QStringLiteral("--saida"), pdf},
+        {QStringLiteral("--arquivo"), tmp.filePath(QStringLiteral("a.raf")), QStringLiteral("--nota"), QStringLiteral("1"),
+         QStringLiteral("--saida"), pdf},
+    };
+    for (const QStringList& c : casos) {
+        const Resultado r = korvaNotas(c);
+        EXPECT_EQ(r.codigo, 2) << c.join(QLatin1Char(' ')).toStdString();
+        EXPECT_TRUE(r.erros.contains(QStringLiteral("uso: korva-notas"))) << r.erros.toStdString();
+    }
+    const Resultado arquivoRuim = korvaNotas({QStringLiteral("--arquivo"), tmp.filePath(QStringLiteral("a.raf")),
+                                              QStringLiteral("--saida"), pdf});
+    EXPECT_EQ(arquivoRuim.codigo, 1) << "a missing archive is no usage error";
+}

@@ -1,0 +1,378 @@
+// Outputs drawn from the page model: renderer, PDF, archive, JSON, printer.
+
+#include "ReportTestUtil.h"
+
+#include "platform/core/Errors.h"
+#include "platform/report/Archive.h"
+#include "platform/report/Output.h"
+#include "support/TempDir.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPainter>
+#include <QPrinterInfo>
+#include <QProcess>
+#include <QRegularExpression>
+
+using namespace report;
+using namespace reporttest;
+using db::FieldType;
+
+namespace {
+
+QString run(const QString& program, const QStringList& args)
+{
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+        return QStringLiteral("<failed: %1>").arg(QString::fromLocal8Bit(p.readAllStandardError()));
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+QString infoField(const QString& info, const QString& name)
+{
+    const QRegularExpression re(QStringLiteral("^%1:\\s*(.*)$").arg(QRegularExpression::escape(name)),
+                                QRegularExpression::MultilineOption);
+    return re.match(info).captured(1).trimmed();
+}
+
+class OutputTest : public ReportTest {
+protected:
+    void SetUp() override
+    {
+        ReportTest::SetUp();
+        Rows rows;
+        for (int i = 1; i <= 25; ++i)
+            rows.push_back({i, QString("Linha %1 çãé").arg(i), i * 1.5});
+        m_data = table({{"N", FieldType::Integer}, {"NOME", FieldType::Text}, {"VALOR", FieldType::Float}}, rows);
+        pipe.setDataSet(m_data.get());
+        QImage logo(20, 10, QImage::Format_RGB32);
+        logo.fill(QColor(20, 40, 200));
+        r.setPaper(Paper::A4, Orientation::Portrait);
+        r.setMargins({.top = 6.35, .bottom = 6.35, .left = 8.0, .right = 6.35});
+        r.setPrintJobName("Relatório");
+        r.setPipeline(&pipe);
+        r.pageHeader().setHeight(20);
+        r.pageHeader().addImage({0.53, 0.27, 42.86, 14.82}).setPicture(logo);
+        r.pageHeader().addLabel("Notas Entrada", Box::rightEdge(195, 5), arial(14, Bold), Align::Right);
+        r.pageHeader().addLine({0, 16, 195.65});
+        r.detail().setHeight(12); // 21 rows to a page: two pages
+        r.detail().addDBText("N", {0, 0, 10, 4}, arial(8), Align::Right);
+        r.detail().addDBText("NOME", {12, 0, 60, 4}, arial(8, Italic));
+        r.detail().addDBText("VALOR", {80, 0, 20, 4}, arial(8, Bold), Align::Right).setDisplayFormat("#,0.00");
+        r.pageFooter().setHeight(6);
+        r.pageFooter().addSystemVariable(SystemVariable::Kind::PageNumberDesc, {150, 1, 40, 4}, arial(8),
+                                         Align::Right);
+    }
+
+    std::unique_ptr<db::MemoryDataSet> m_data;
+    Pipeline pipe;
+    Report r;
+    testsupport::TempDir dir;
+};
+
+TEST_F(OutputTest, PdfOpensWithItsPagesTitleAndEmbeddedFontSubsets)
+{
+    const QString file = dir.filePath("report.pdf");
+    auto pages = r.createRun();
+    writePdf(*pages, file);
+    ASSERT_TRUE(QFile::exists(file));
+    const QString info = run("pdfinfo", {file});
+    EXPECT_EQ(infoField(info, "Pages"), QString::number(pages->availablePageCount())) << info.toStdString();
+    EXPECT_EQ(pages->availablePageCount(), 2);
+    EXPECT_EQ(infoField(info, "Title"), "Relatório");
+    EXPECT_EQ(infoField(info, "Encrypted"), "no");
+    EXPECT_TRUE(infoField(info, "Page size").contains("(A4)")) << info.toStdString();
+
+    const QStringList fonts = run("pdffonts", {file}).split('\n', Qt::SkipEmptyParts).mid(2);
+    ASSERT_GE(fonts.size(), 3) << fonts.join('\n').toStdString(); // regular, italic, bold
+    const QRegularExpression row(QStringLiteral("^(\\S+)\\s.*\\s(yes|no)\\s+(yes|no)\\s+(yes|no)\\s+\\d+\\s+\\d+$"));
+    for (const QString& line : fonts) {
+        const auto m = row.match(line);
+        ASSERT_TRUE(m.hasMatch()) << line.toStdString();
+        EXPECT_TRUE(m.captured(1).contains("LiberationSans")) << line.toStdString();
+        EXPECT_EQ(m.captured(2), "yes") << "not embedded: " << line.toStdString();
+        EXPECT_EQ(m.captured(3), "yes") << "not a subset: " << line.toStdString();
+    }
+    // A reader renders every page without complaint.
+    QProcess render;
+    render.start("pdftoppm", {"-r", "20", "-png", file, dir.filePath("shot")});
+    ASSERT_TRUE(render.waitForFinished(30000));
+    EXPECT_EQ(render.exitCode(), 0);
+    EXPECT_EQ(QString::fromLocal8Bit(render.readAllStandardError()), QString());
+    EXPECT_TRUE(QFile::exists(dir.filePath("shot-2.png")));
+}
+
+TEST_F(OutputTest, PdfOfARangeHasOnlyThosePagesAndAFailedRunLeavesNoFile)
+{
+    const QString file = dir.filePath("range.pdf");
+    auto pages = r.createRun();
+    writePdf(*pages, file, PageRange::single(2));
+    EXPECT_EQ(infoField(run("pdfinfo", {file}), "Pages"), "1");
+
+    const QString failed = dir.filePath("failed.pdf");
+    r.detail().beforePrint = [&] {
+        if (pipe.value("N").toInt64() == 20)
+            throw core::Error("no data");
+    };
+    auto failing = r.createRun();
+    EXPECT_THROW(writePdf(*failing, failed), core::Error);
+    EXPECT_FALSE(QFile::exists(failed));
+    EXPECT_FALSE(QFile::exists(failed + ".part"));
+    EXPECT_THROW(writePdf(*pages, dir.filePath("missing/folder/x.pdf")), core::Error);
+    EXPECT_THROW(writePdf(*pages, dir.filePath("none.pdf"), *PageRange::parse("7-9")), core::Error);
+}
+
+TEST_F(OutputTest, RendererDrawsTextAndLinesInsideTheirBoxes)
+{
+    auto resources = std::make_shared<ResourceTable>();
+    Page page(50, 30, resources);
+    page.addText(10, 5, 20, 5, Align::Left, resources->fontIndex(arial(12, Bold)), u"MMMM");
+    page.addLine(5, 20, 45, 20, 2.0);
+    QImage image(500, 300, QImage::Format_RGB32); // 10 px per mm
+    image.fill(Qt::white);
+    {
+        QPainter p(&image);
+        PageRenderer::render(p, page, QPointF(0, 0), 10.0);
+    }
+    auto dark = [&](int x0, int y0, int x1, int y1) {
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                n += qGray(image.pixel(x, y)) < 128;
+        return n;
+    };
+    EXPECT_GT(dark(100, 50, 300, 100), 500);   // the text's box
+    EXPECT_EQ(dark(0, 0, 90, 190), 0);         // left of it and above the line
+    EXPECT_EQ(dark(310, 0, 500, 190), 0);      // right of it
+    EXPECT_GT(dark(60, 195, 440, 205), 2000);  // a 2 pt line is 0.7 mm thick
+    EXPECT_EQ(dark(0, 210, 500, 300), 0);
+}
+
+TEST_F(OutputTest, ArchiveReadBackGivesTheSamePages)
+{
+    const QString file = dir.filePath("report.raf");
+    auto pages = r.createRun();
+    writeArchive(*pages, file);
+    auto back = readArchive(file);
+    ASSERT_EQ(back->pageCount(), pages->pageCount());
+    EXPECT_EQ(back->title(), "Relatório");
+    for (int i = 0; i < pages->availablePageCount(); ++i)
+        EXPECT_TRUE(back->page(i)->sameContent(*pages->page(i))) << "page " << i + 1;
+    EXPECT_EQ(toJson(*back), toJson(*pages));
+    ASSERT_EQ(back->page(0)->images().size(), 1u);
+    EXPECT_EQ(back->page(0)->images()[0].image.pixelColor(3, 3), QColor(20, 40, 200));
+
+    // A range keeps only its pages.
+    writeArchive(*pages, file, PageRange::single(2));
+    auto second = readArchive(file);
+    ASSERT_EQ(second->pageCount(), 1);
+    EXPECT_TRUE(second->page(0)->sameContent(*pages->page(1)));
+}
+
+QByteArray withCrc(QByteArray bytes)
+{
+    // Recomputes the trailer's checksum after a change inside the body.
+    quint32 crc = 0xFFFFFFFFu;
+    for (qsizetype i = 16; i < bytes.size() - 8; ++i) {
+        crc ^= quint8(bytes[i]);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc & 1) ? 0xEDB88320u ^ (crc >> 1) : crc >> 1;
+    }
+    crc ^= 0xFFFFFFFFu;
+    for (int k = 0; k < 4; ++k)
+        bytes[bytes.size() - 8 + k] = char((crc >> (8 * k)) & 0xFF);
+    return bytes;
+}
+
+struct DamageCase {
+    const char* name;
+    std::function<QByteArray(const QByteArray&)> damage;
+    const char* message;
+};
+
+class DamagedArchiveTest : public OutputTest, public ::testing::WithParamInterface<DamageCase> {};
+
+TEST_P(DamagedArchiveTest, DamagedOrForeignFileGivesAClearError)
+{
+    const QString good = dir.filePath("good.raf");
+    auto pages = r.createRun();
+    writeArchive(*pages, good);
+    QFile in(good);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    const QByteArray bytes = in.readAll();
+    const QString bad = dir.filePath("bad.raf");
+    QFile out(bad);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(GetParam().damage(bytes));
+    out.close();
+    try {
+        readArchive(bad);
+        FAIL() << "read without error";
+    } catch (const core::Error& e) {
+        EXPECT_TRUE(e.message().contains(QString::fromUtf8(GetParam().message))) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains("bad.raf")) << e.message().toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DamagedArchiveTest,
+    ::testing::Values(
+        DamageCase{"empty", [](const QByteArray&) { return QByteArray(); }, "não é um arquivo de relatório"},
+        DamageCase{"foreign", [](const QByteArray&) { return QByteArray("%PDF-1.4\nnot an archive at all\n"); },
+                   "não é um arquivo de relatório"},
+        DamageCase{"truncated", [](const QByteArray& b) { return b.left(b.size() - 100); }, "danificado"},
+        DamageCase{"extended", [](const QByteArray& b) { return b + "more"; }, "danificado"},
+        DamageCase{"flippedByte",
+                   [](const QByteArray& b) {
+                       QByteArray c = b;
+                       c[c.size() / 2] = char(c[c.size() / 2] ^ 0x5A);
+                       return c;
+                   },
+                   "danificado"},
+        DamageCase{"laterVersion",
+                   [](const QByteArray& b) {
+                       QByteArray c = b;
+                       c[8] = 99;
+                       return c;
+                   },
+                   "versão 99"},
+        DamageCase{"hugeCountWithGoodChecksum",
+                   [](const QByteArray& b) {
+                       // The font count sits right after the title and the date.
+                       QByteArray c = b;
+                       const quint32 titleLength = quint8(c[16]) | quint8(c[17]) << 8;
+                       const qsizetype at = 16 + 4 + titleLength + 8;
+                       for (int k = 0; k < 4; ++k)
+                           c[at + k] = char(0xFF);
+                       return withCrc(c);
+                   },
+                   "danificado"},
+        DamageCase{"badFontIndexWithGoodChecksum",
+                   [](const QByteArray& b) {
+                       // The last record is the footer's page number: point it at a font
+                       // that does not exist.
+                       QByteArray c = b;
+                       const qsizetype meta = c.size() - 8 - 2;
+                       c[meta + 1] = char(0x7F);
+                       return withCrc(c);
+                   },
+                   "danificado"}),
+    [](const ::testing::TestParamInfo<DamageCase>& info) { return std::string(info.param.name); });
+
+TEST_F(OutputTest, JsonHasTheDocumentedShapeWithPositionsOnThePage)
+{
+    auto pages = r.createRun();
+    const QJsonDocument doc = QJsonDocument::fromJson(toJson(*pages, PageRange::single(1)));
+    ASSERT_TRUE(doc.isObject());
+    const QJsonArray list = doc.object().value("pages").toArray();
+    ASSERT_EQ(list.size(), 1);
+    const QJsonObject page = list[0].toObject();
+    EXPECT_EQ(page.value("width").toDouble(), 210.0);
+    EXPECT_EQ(page.value("height").toDouble(), 297.0);
+    const QJsonArray items = page.value("items").toArray();
+    ASSERT_EQ(items.size(), pages->page(0)->itemCount());
+    QSet<QString> kinds;
+    for (const auto& v : items) {
+        const QJsonObject item = v.toObject();
+        const QString kind = item.value("kind").toString();
+        kinds << kind;
+        QStringList keys = item.keys();
+        keys.sort();
+        if (kind == "text")
+            EXPECT_EQ(keys, (QStringList{"align", "font", "h", "kind", "text", "w", "x", "y"}));
+        else if (kind == "line")
+            EXPECT_EQ(keys, (QStringList{"kind", "width", "x1", "x2", "y1", "y2"}));
+        else
+            EXPECT_EQ(keys, (QStringList{"h", "kind", "w", "x", "y"}));
+    }
+    EXPECT_EQ(kinds, (QSet<QString>{"text", "line", "image"}));
+    // The image of the header, moved by the margins.
+    const QJsonObject image = items[0].toObject();
+    EXPECT_EQ(image.value("kind").toString(), "image");
+    EXPECT_DOUBLE_EQ(image.value("x").toDouble(), 8.53);
+    EXPECT_DOUBLE_EQ(image.value("y").toDouble(), 6.62);
+    EXPECT_DOUBLE_EQ(image.value("w").toDouble(), 42.86);
+    const QJsonObject line = items[2].toObject();
+    EXPECT_DOUBLE_EQ(line.value("x2").toDouble(), 203.65);
+    EXPECT_DOUBLE_EQ(line.value("width").toDouble(), 0.75);
+    QJsonObject name;
+    for (const auto& v : items)
+        if (v.toObject().value("text").toString() == "Linha 1 çãé")
+            name = v.toObject();
+    ASSERT_FALSE(name.isEmpty());
+    EXPECT_EQ(name.value("align").toString(), "left");
+    EXPECT_DOUBLE_EQ(name.value("x").toDouble(), 20.0);
+    EXPECT_DOUBLE_EQ(name.value("y").toDouble(), 26.35);
+    const QJsonObject font = name.value("font").toObject();
+    EXPECT_EQ(font.value("family").toString(), "Arial");
+    EXPECT_EQ(font.value("size").toDouble(), 8.0);
+    EXPECT_FALSE(font.value("bold").toBool());
+    EXPECT_TRUE(font.value("italic").toBool());
+}
+
+struct RangeCase {
+    const char* text;
+    bool valid;
+    QList<int> in;
+    QList<int> out;
+};
+
+class PageRangeTest : public ::testing::TestWithParam<RangeCase> {};
+
+TEST_P(PageRangeTest, SelectionParses)
+{
+    const auto range = PageRange::parse(QString::fromLatin1(GetParam().text));
+    ASSERT_EQ(range.has_value(), GetParam().valid);
+    if (!range)
+        return;
+    for (int p : GetParam().in)
+        EXPECT_TRUE(range->contains(p)) << p;
+    for (int p : GetParam().out)
+        EXPECT_FALSE(range->contains(p)) << p;
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, PageRangeTest,
+                         ::testing::Values(RangeCase{"1-3, 5", true, {1, 2, 3, 5}, {4, 6}},
+                                           RangeCase{" 4- ", true, {4, 5, 1000}, {3}},
+                                           RangeCase{"2;7", true, {2, 7}, {1, 3, 8}},
+                                           RangeCase{"", false, {}, {}},
+                                           RangeCase{"0", false, {}, {}},
+                                           RangeCase{"3-1", false, {}, {}},
+                                           RangeCase{"1,,2", false, {}, {}},
+                                           RangeCase{"a", false, {}, {}}));
+
+TEST_F(OutputTest, PrintingWithoutAPrinterIsAClearErrorBeforeTheRunStarts)
+{
+    if (!QPrinterInfo::availablePrinters().isEmpty())
+        GTEST_SKIP() << "this machine has a printer";
+    int runs = 0;
+    r.beforePrint = [&] { ++runs; };
+    PrintOptions options;
+    options.printerName = "Default";
+    try {
+        r.print(options);
+        FAIL() << "printed without a printer";
+    } catch (const core::Error& e) {
+        EXPECT_TRUE(e.message().contains("impressora")) << e.message().toStdString();
+    }
+    EXPECT_EQ(runs, 0);
+}
+
+TEST_F(OutputTest, PrintOptionsToAFileWriteItWithoutADialog)
+{
+    PrintOptions options;
+    options.toFile = true;
+    options.fileType = FileType::Archive;
+    options.fileName = dir.filePath("out.raf");
+    options.pages = PrintOptions::Pages::Range;
+    options.range = "2";
+    r.print(options);
+    EXPECT_EQ(readArchive(options.fileName)->pageCount(), 1);
+    options.range = "x";
+    EXPECT_THROW(r.print(options), core::Error);
+}
+
+} // namespace

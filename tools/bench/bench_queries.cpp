@@ -1,0 +1,360 @@
+// Benchmark: the incoming-invoices report statements over a whole year of
+// demo data, at two sizes, to show how they grow.
+//
+//   bench-queries [--sizes 10000,100000] [--dir DIR] [--plans] [--seed N] [--only NAME,...]
+//                 [--proposed-index]
+//
+// For each size it builds (or, with --dir, reuses) a demo database and times
+// opening each statement and reading every row, as a layout does:
+//   - the four report statements once over the year 2026;
+//   - Q_DadosPatrimonial once per row of Q_NotasItens (the asset block);
+//   - Q_Vencimentos once per invoice of Q_NotasItens (the instalment block).
+// Prints "name: value" lines; with --plans also the server's query plans.
+// --proposed-index first adds to each database the index the asset statement
+// needs and the server's schema lacks (see proposeIndex); a database that has
+// it can no longer take rows from a connection without the server's functions.
+
+#include "module/invoices/NotasQueries.h"
+#include "platform/core/DateTime.h"
+#include "platform/core/Errors.h"
+#include "platform/db/Database.h"
+#include "platform/db/Query.h"
+#include "platform/db/Session.h"
+#include "platform/server/OracleText.h"
+#include "platform/server/Server.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QHash>
+#include <QTemporaryDir>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <map>
+#include <sqlite3.h>
+
+namespace {
+
+void line(const QString& name, const QString& value)
+{
+    std::printf("%s: %s\n", name.toUtf8().constData(), value.toUtf8().constData());
+    std::fflush(stdout);
+}
+
+QString seconds(qint64 ns)
+{
+    return QString::number(double(ns) / 1e9, 'f', 3);
+}
+
+// CPU time of this process, apart from what the other programs on the machine take.
+qint64 cpuNow()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+void exec(db::Database& database, const QString& text)
+{
+    db::Query q;
+    q.setDatabase(&database);
+    q.setSqlText(text);
+    q.execSQL();
+}
+
+// Reads the rest of an open data set; returns the number of rows.
+qint64 readAll(db::DataSet& ds)
+{
+    qint64 rows = 0;
+    const int columns = ds.fieldCount();
+    while (!ds.eof() && !ds.isEmpty()) {
+        for (int i = 0; i < columns; ++i)
+            (void)ds.field(i).value();
+        ++rows;
+        ds.next();
+    }
+    return rows;
+}
+
+void printPlan(db::Database& database, db::Query& q)
+{
+    QHash<QString, db::ParamType> types;
+    for (const db::Param& p : q.params())
+        types.insert(p.name().toUpper(), p.type());
+    db::Connection& c = database.connection();
+    const QString translated = c.translate(q.text(), types);
+    std::printf("# as the server runs it: %s\n", QString(translated).replace(QLatin1Char('\n'), QLatin1Char(' ')).toUtf8().constData());
+    const QByteArray sql = (QStringLiteral("EXPLAIN QUERY PLAN ") + translated).toUtf8();
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(c.handle(), sql.constData(), int(sql.size()), &st, nullptr) != SQLITE_OK) {
+        line(QStringLiteral("plan_%1").arg(q.name()), QString::fromUtf8(sqlite3_errmsg(c.handle())));
+        sqlite3_finalize(st);
+        return;
+    }
+    std::map<int, int> depth;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        const int id = sqlite3_column_int(st, 0);
+        const int parent = sqlite3_column_int(st, 1);
+        depth[id] = depth.count(parent) ? depth[parent] + 1 : 0;
+        const QString detail = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 3)));
+        std::printf("#   %s%s\n", QString(depth[id] * 2, QLatin1Char(' ')).toUtf8().constData(), detail.toUtf8().constData());
+    }
+    sqlite3_finalize(st);
+}
+
+// ROUND(number, places) as the server computes it (korva_round with mode 0):
+// whole numbers pass through, others round half away from zero.
+void roundLikeServer(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL)
+        return sqlite3_result_null(ctx);
+    const int places = sqlite3_value_type(argv[1]) == SQLITE_NULL ? 0 : sqlite3_value_int(argv[1]);
+    if (sqlite3_value_type(argv[0]) == SQLITE_INTEGER && places >= 0)
+        return sqlite3_result_int64(ctx, sqlite3_value_int64(argv[0]));
+    const double v = server::roundDecimal(sqlite3_value_double(argv[0]), places);
+    if (std::isfinite(v) && std::floor(v) == v && std::fabs(v) < 9.0e15)
+        sqlite3_result_int64(ctx, qint64(v));
+    else
+        sqlite3_result_double(ctx, v);
+}
+
+// The asset statement looks items up by material, warehouse and unit value
+// rounded to four places; with only (material, warehouse) indexed every
+// lookup reads all items of the pair, which grows with the data. This is the
+// expression index (Oracle: a function-based index) that makes it a seek.
+const char* const kProposedIndex =
+    "CREATE INDEX IF NOT EXISTS IX_ITEM_ENTRADA_VALOR ON ITEM_ENTRADA "
+    "(CODIGO_MATERIAL, CODIGO_ALMOXARIFADO, korva_round(VALOR_UNITARIO, 4, 0))";
+
+void proposeIndex(const QString& dir)
+{
+    sqlite3* db = nullptr;
+    const QByteArray path = QDir(dir).filePath(server::schemaFileName(QStringLiteral("KORVA_MAT"))).toUtf8();
+    int rc = sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_create_function_v2(db, "korva_round", 3, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, roundLikeServer,
+                                        nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_exec(db, kProposedIndex, nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_exec(db, "ANALYZE", nullptr, nullptr, nullptr);
+    const QString error = rc == SQLITE_OK ? QString() : QString::fromUtf8(sqlite3_errmsg(db));
+    sqlite3_close_v2(db);
+    if (!error.isEmpty())
+        throw core::Error(QStringLiteral("proposed index: %1").arg(error));
+    line(QStringLiteral("proposed_index"), QString::fromLatin1(kProposedIndex));
+}
+
+struct Figures {
+    QHash<QString, qint64> ns;
+};
+
+Figures runSize(const QString& dir, int invoices, quint64 seed, bool plans, const QStringList& only, bool index)
+{
+    auto wanted = [&](const QString& nome) { return only.isEmpty() || only.contains(nome, Qt::CaseInsensitive); };
+    Figures out;
+    const QString tag = QString::number(invoices);
+    core::DeploymentSettings settings;
+    if (server::databaseExists(dir)) {
+        settings = core::DeploymentSettings::load(QDir(dir).filePath(QString::fromLatin1(core::DeploymentSettings::fileName)));
+        line(QStringLiteral("reused_%1").arg(tag), dir);
+    } else {
+        server::CreateOptions options;
+        options.seed = seed;
+        options.invoices = invoices;
+        options.kdfIterations = 1000;
+        QElapsedTimer t;
+        t.start();
+        settings = server::createDatabase(dir, options);
+        line(QStringLiteral("create_%1_s").arg(tag), seconds(t.nsecsElapsed()));
+    }
+    if (index)
+        proposeIndex(dir);
+
+    db::Session session;
+    const db::Session::Handle handle = session.addConnection(server::connect(dir, settings.user, settings.password));
+    db::Database database(session);
+    database.setDatabaseName(QStringLiteral("Data_Base"));
+    database.adopt(handle);
+    exec(database, QStringLiteral("SET ROLE KORVA_USER IDENTIFIED BY \"%1\"").arg(settings.rolePassword));
+    exec(database, QStringLiteral("BEGIN KORVA.SET_NLS_PARAMETERS; END;"));
+
+    FiltroNotas filtro;
+    filtro.inicial = core::DateTime::fromParts(2026, 1, 1);
+    filtro.dataFinal = core::DateTime::fromParts(2026, 12, 31);
+
+    NotasQueries holder(database);
+    for (const QString& nome : {QStringLiteral("Q_NotasData"), QStringLiteral("Q_NotasFornecedor"), QStringLiteral("Q_NotasNota"),
+                                QStringLiteral("Q_NotasItens")}) {
+        if (!wanted(nome))
+            continue;
+        db::Query& q = holder.consulta(nome);
+        q.setUniDirectional(true);
+        NotasQueries::vinculaFiltros(q, filtro);
+        if (plans) {
+            std::printf("# plan of %s\n", nome.toUtf8().constData());
+            printPlan(database, q);
+        }
+        QElapsedTimer t;
+        const qint64 cpu0 = cpuNow();
+        t.start();
+        q.open();
+        // Only the report statement is timed here; the details come below.
+        holder.Q_DadosPatrimonial.close();
+        const qint64 openNs = t.nsecsElapsed();
+        const qint64 rows = readAll(q);
+        const qint64 ns = t.nsecsElapsed();
+        const qint64 cpu = cpuNow() - cpu0;
+        q.close();
+        holder.Q_Vencimentos.close();
+        out.ns.insert(nome, ns);
+        line(QStringLiteral("%1_%2_rows").arg(nome, tag), QString::number(rows));
+        line(QStringLiteral("%1_%2_open_s").arg(nome, tag), seconds(openNs));
+        line(QStringLiteral("%1_%2_s").arg(nome, tag), seconds(ns));
+        line(QStringLiteral("%1_%2_cpu_s").arg(nome, tag), seconds(cpu));
+    }
+
+    // The detail statements, reopened as the itemised layout reopens them.
+    const bool patrimonio = wanted(QStringLiteral("Q_DadosPatrimonial"));
+    const bool vencimentos = wanted(QStringLiteral("Q_Vencimentos"));
+    if (!patrimonio && !vencimentos)
+        return out;
+    db::Query& itens = holder.Q_NotasItens;
+    NotasQueries::vinculaFiltros(itens, filtro);
+    itens.setUniDirectional(true);
+    itens.open();
+    holder.Q_DadosPatrimonial.close();
+    holder.Q_Vencimentos.close();
+    if (plans) {
+        for (db::Query* q : {&holder.Q_DadosPatrimonial, &holder.Q_Vencimentos}) {
+            q->beforeOpen(*q);
+            std::printf("# plan of %s\n", q->name().toUtf8().constData());
+            printPlan(database, *q);
+        }
+    }
+    qint64 patrimonioNs = 0, patrimonioOpens = 0, patrimonioRows = 0, patrimonioCpu = 0;
+    qint64 vencimentosNs = 0, vencimentosOpens = 0, vencimentosRows = 0, vencimentosCpu = 0;
+    double notaAtual = -1;
+    QElapsedTimer t;
+    while (!itens.eof() && !itens.isEmpty()) {
+        const double nota = itens.fieldByName(QStringLiteral("SEQUENCIAL_NOTA_ENTRADA")).asFloat();
+        if (vencimentos && nota != notaAtual) {
+            notaAtual = nota;
+            const qint64 cpu0 = cpuNow();
+            t.start();
+            holder.Q_Vencimentos.close();
+            holder.Q_Vencimentos.open();
+            vencimentosRows += readAll(holder.Q_Vencimentos);
+            vencimentosNs += t.nsecsElapsed();
+            vencimentosCpu += cpuNow() - cpu0;
+            ++vencimentosOpens;
+        }
+        if (!patrimonio) {
+            itens.next();
+            continue;
+        }
+        const qint64 cpu0 = cpuNow();
+        t.start();
+        holder.Q_DadosPatrimonial.open();
+        patrimonioRows += readAll(holder.Q_DadosPatrimonial);
+        // Closed before the next row, so that only this reopening is counted.
+        holder.Q_DadosPatrimonial.close();
+        patrimonioNs += t.nsecsElapsed();
+        patrimonioCpu += cpuNow() - cpu0;
+        ++patrimonioOpens;
+        itens.next();
+    }
+    itens.close();
+    holder.Q_Vencimentos.close();
+    if (patrimonio) {
+        out.ns.insert(QStringLiteral("Q_DadosPatrimonial"), patrimonioNs);
+        line(QStringLiteral("Q_DadosPatrimonial_%1_opens").arg(tag), QString::number(patrimonioOpens));
+        line(QStringLiteral("Q_DadosPatrimonial_%1_rows").arg(tag), QString::number(patrimonioRows));
+        line(QStringLiteral("Q_DadosPatrimonial_%1_s").arg(tag), seconds(patrimonioNs));
+        line(QStringLiteral("Q_DadosPatrimonial_%1_cpu_s").arg(tag), seconds(patrimonioCpu));
+    }
+    if (vencimentos) {
+        out.ns.insert(QStringLiteral("Q_Vencimentos"), vencimentosNs);
+        line(QStringLiteral("Q_Vencimentos_%1_opens").arg(tag), QString::number(vencimentosOpens));
+        line(QStringLiteral("Q_Vencimentos_%1_rows").arg(tag), QString::number(vencimentosRows));
+        line(QStringLiteral("Q_Vencimentos_%1_s").arg(tag), seconds(vencimentosNs));
+        line(QStringLiteral("Q_Vencimentos_%1_cpu_s").arg(tag), seconds(vencimentosCpu));
+    }
+    return out;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QList<int> sizes = {10000, 100000};
+    QString root;
+    bool plans = false;
+    quint64 seed = 1;
+    QStringList only;
+    bool index = false;
+    const QStringList args = app.arguments();
+    for (int i = 1; i < args.size(); ++i) {
+        const QString& a = args.at(i);
+        const bool hasValue = i + 1 < args.size();
+        if (a == QLatin1String("--sizes") && hasValue) {
+            sizes.clear();
+            for (const QString& s : args.at(++i).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+                bool ok = false;
+                const int n = s.toInt(&ok);
+                if (!ok || n <= 0) {
+                    std::fprintf(stderr, "invalid size: %s\n", s.toUtf8().constData());
+                    return 2;
+                }
+                sizes << n;
+            }
+        } else if (a == QLatin1String("--dir") && hasValue) {
+            root = args.at(++i);
+        } else if (a == QLatin1String("--seed") && hasValue) {
+            seed = args.at(++i).toULongLong();
+        } else if (a == QLatin1String("--only") && hasValue) {
+            only = args.at(++i).split(QLatin1Char(','), Qt::SkipEmptyParts);
+        } else if (a == QLatin1String("--proposed-index")) {
+            index = true;
+        } else if (a == QLatin1String("--plans")) {
+            plans = true;
+        } else {
+            std::fprintf(stderr, "usage: bench-queries [--sizes 10000,100000] [--dir DIR] [--plans] [--seed N] [--only NAME,...] [--proposed-index]\n");
+            return 2;
+        }
+    }
+
+    std::unique_ptr<QTemporaryDir> temp;
+    if (root.isEmpty()) {
+        temp = std::make_unique<QTemporaryDir>(QDir::temp().filePath(QStringLiteral("bench-queries-XXXXXX")));
+        if (!temp->isValid()) {
+            std::fprintf(stderr, "no temporary folder\n");
+            return 1;
+        }
+        root = temp->path();
+    }
+
+    try {
+        std::vector<Figures> figures;
+        for (int n : sizes)
+            figures.push_back(runSize(QDir(root).filePath(QStringLiteral("notas-%1-%2").arg(n).arg(seed)), n, seed, plans, only, index));
+        // Growth of each statement's time from the first size to the last.
+        if (figures.size() >= 2) {
+            const double scale = double(sizes.last()) / double(sizes.first());
+            line(QStringLiteral("data_growth"), QString::number(scale, 'f', 1));
+            for (auto it = figures.front().ns.constBegin(); it != figures.front().ns.constEnd(); ++it) {
+                const qint64 first = it.value();
+                const qint64 last = figures.back().ns.value(it.key());
+                if (first > 0)
+                    line(QStringLiteral("%1_growth").arg(it.key()), QString::number(double(last) / double(first), 'f', 2));
+            }
+        }
+    } catch (const core::Error& e) {
+        std::fprintf(stderr, "error: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,48 @@
+// korva-notas: the incoming-invoices report without a screen. It drives the
+// module's real report dialog, hidden, and writes what its Print button
+// prints to a PDF, archive or page-model JSON file; or turns an archive
+// written earlier into PDF or JSON.
+
+#include "OpcoesNotas.h"
+#include "RelatorioSemTela.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <cstdio>
+
+namespace {
+
+QString pastaDoPrograma(const char* argv0)
+{
+    const QFileInfo self(QStringLiteral("/proc/self/exe"));
+    if (self.exists())
+        return QFileInfo(self.canonicalFilePath()).absolutePath();
+    return QFileInfo(QString::fromLocal8Bit(argv0)).absolutePath();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QStringList argumentos;
+    for (int i = 1; i < argc; ++i)
+        argumentos << QString::fromLocal8Bit(argv[i]);
+    QString erro;
+    const auto opcoes = OpcoesNotas::analisa(argumentos, erro);
+    if (!opcoes) {
+        std::fprintf(stderr, "korva-notas: %s\n%s", erro.toUtf8().constData(), OpcoesNotas::uso().toUtf8().constData());
+        return 2;
+    }
+    if (opcoes->ajuda) {
+        std::printf("%s", OpcoesNotas::uso().toUtf8().constData());
+        return 0;
+    }
+    // No window of this run is ever shown; it needs no display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("korva-notas"));
+    if (!opcoes->arquivo.isEmpty())
+        return converteArquivo(*opcoes);
+    return geraRelatorio(*opcoes, pastaDoPrograma(argv[0]));
+}
