@@ -1,25 +1,40 @@
 #!/usr/bin/env bash
 # The main job of ./dev demo, run after the build and the demo database exist.
+# With a display: the host program on the demo database, where the report
+# dialog opens from its menu. Without one: the report of the demo year as
+# PDFs under out/ (the itemised report with instalments and asset records,
+# and the invoices grouped by entry date, supplier and invoice number).
+# Extra arguments go to veldoria-host.
 set -euo pipefail
 BUILD=$1
 DB=$2
 shift 2
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
+OUT=$ROOT/out
+HOST=$BUILD/bin/veldoria-host
+NOTAS=$BUILD/bin/korva-notas
 
-if [ -x "$BUILD/bin/veldoria-host" ]; then
-  "$BUILD/bin/veldoria-host" --check --db "$DB"
+if [ -n "${DISPLAY:-}" ] && [ -x "$HOST" ]; then
+  exec "$HOST" --db "$DB" "$@"
 fi
-if [ -x "$BUILD/bin/korva-notas" ] && [ -z "${DISPLAY:-}" ]; then
-  mkdir -p "$ROOT/out"
-  args=(--db "$DB" --inicial 01/01/2026 --final 31/12/2026)
-  "$BUILD/bin/korva-notas" "${args[@]}" --tipo itens --vencimentos --patrimonio --saida "$ROOT/out/notas-itens.pdf"
-  for g in data fornecedor nota; do
-    "$BUILD/bin/korva-notas" "${args[@]}" --tipo notas --agrupamento $g --saida "$ROOT/out/notas-$g.pdf"
-  done
-  echo "Reports written to $ROOT/out/: notas-itens.pdf notas-data.pdf notas-fornecedor.pdf notas-nota.pdf"
-elif [ -x "$BUILD/bin/veldoria-host" ] && [ -n "${DISPLAY:-}" ]; then
-  exec "$BUILD/bin/veldoria-host" --db "$DB"
-else
-  echo "Built what exists so far in $BUILD; the report itself is not built yet."
-  ls "$BUILD/bin"
+
+if [ ! -x "$NOTAS" ]; then
+  echo "korva-notas is missing from $BUILD/bin: the build did not produce it" >&2
+  exit 1
 fi
+# Load, hand-over and release of the module library, as the host does them.
+if [ -x "$HOST" ]; then
+  "$HOST" --check --db "$DB"
+fi
+
+mkdir -p "$OUT"
+year=(--db "$DB" --inicial 01/01/2026 --final 31/12/2026)
+"$NOTAS" "${year[@]}" --tipo itens --vencimentos --patrimonio --saida "$OUT/notas-itens.pdf"
+for g in data fornecedor nota; do
+  "$NOTAS" "${year[@]}" --tipo notas --agrupamento "$g" --saida "$OUT/notas-$g.pdf"
+done
+echo "Reports of the demo year 2026 written to $OUT/:"
+echo "  notas-itens.pdf       invoices with their items, instalments and asset records"
+echo "  notas-data.pdf        invoices with their tax breakdown, by entry date"
+echo "  notas-fornecedor.pdf  the same, by supplier"
+echo "  notas-nota.pdf        the same, by invoice number"

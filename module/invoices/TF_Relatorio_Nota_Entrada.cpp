@@ -389,7 +389,7 @@ void TF_Relatorio_Nota_Entrada::Edit2Exit()
 
 void TF_Relatorio_Nota_Entrada::RadioGroupTipoClick()
 {
-    const bool itens = RadioGroupTipo->ItemIndex() != 0;
+    const bool itens = RadioGroupTipo->ItemIndex() == 1;
     RadioGroupAgrupamento->setEnabled(!itens);
     for (QCheckBox* opcao : {Chk_DadosPatrimonial, Chk_VencimentoNota}) {
         opcao->setEnabled(itens);
@@ -485,7 +485,7 @@ void TF_Relatorio_Nota_Entrada::B_VisualizaClick(QObject* sender)
     // Taking the focus away has just stored the list typed into a memo; when
     // that failed, the user has seen why, and a report over part of the list
     // would be wrong.
-    if (QPlainTextEdit* memo = m_listaComFalha; false && memo) {
+    if (QPlainTextEdit* memo = m_listaComFalha) {
         m_listaComFalha = nullptr;
         memo->setFocus();
         throw core::SilentAbort();

@@ -17,7 +17,7 @@ std::function<DateTime()>& clockOverride()
 
 // Splits days into the whole day and the milliseconds of the day. Negative
 // values keep the platform's rule: the fraction is the time whatever the sign.
-void split(double value, qint64& day, qint64& ms)
+void splitDays(double value, qint64& day, qint64& ms)
 {
     double whole = std::trunc(value);
     double frac = std::fabs(value - whole);
@@ -67,21 +67,30 @@ bool DateTime::fromIso(const QString& text, DateTime& out)
         if (!time.isValid())
             return false;
     }
-    out = fromQDateTime(QDateTime(date, time));
+    // Straight arithmetic: a local QDateTime would consult the time zone per value.
+    out = DateTime(static_cast<double>(kEpoch.daysTo(date)) + static_cast<double>(time.msecsSinceStartOfDay()) / kMsPerDay);
     return true;
 }
 
 QDate DateTime::date() const
 {
     qint64 day, ms;
-    split(m_days, day, ms);
+    splitDays(m_days, day, ms);
     return kEpoch.addDays(day);
+}
+
+void DateTime::split(QDate& date, QTime& time) const
+{
+    qint64 day, ms;
+    splitDays(m_days, day, ms);
+    date = kEpoch.addDays(day);
+    time = QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms));
 }
 
 QDateTime DateTime::toQDateTime() const
 {
     qint64 day, ms;
-    split(m_days, day, ms);
+    splitDays(m_days, day, ms);
     return QDateTime(kEpoch.addDays(day), QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms)));
 }
 
@@ -92,7 +101,9 @@ QString DateTime::toIso() const
 
 bool DateTime::hasTime() const
 {
-    return toQDateTime().time().msecsSinceStartOfDay() != 0;
+    qint64 day, ms;
+    splitDays(m_days, day, ms);
+    return ms != 0;
 }
 
 DateTime DateTime::dateOnly() const

@@ -24,6 +24,8 @@ public:
     constexpr double days() const { return m_days; }
     QDate date() const;
     QDateTime toQDateTime() const;
+    // The calendar date and the time of day, without any time-zone work.
+    void split(QDate& date, QTime& time) const;
     // "YYYY-MM-DD HH:MM:SS", the form dates are stored and bound in.
     QString toIso() const;
     bool hasTime() const;

@@ -270,9 +270,9 @@ QString dateTimeToText(DateTime value, const FormatSettings& fs)
 
 QString formatDateTime(const QString& pattern, DateTime value, const FormatSettings& fs)
 {
-    const QDateTime dt = value.toQDateTime();
-    const QDate d = dt.date();
-    const QTime t = dt.time();
+    QDate d;
+    QTime t;
+    value.split(d, t);
     static const char* const monthsShort[] = {"jan", "fev", "mar", "abr", "mai", "jun",
                                               "jul", "ago", "set", "out", "nov", "dez"};
     static const char* const monthsLong[] = {"janeiro", "fevereiro", "março", "abril", "maio", "junho",

@@ -3,6 +3,8 @@
 #include "module/invoices/NotasLayouts.h"
 #include "module/invoices/NotasQueries.h"
 #include "module/invoices/TRadioGroup.h"
+#include "module/errors/TF_Erro.h"
+#include "module/library/Module.h"
 #include "module/lookup/TF_PesquisaMultiplaSelecao.h"
 #include "module/reportui/TF_Preview.h"
 #include "platform/core/DateTime.h"
@@ -17,10 +19,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QToolButton>
 #include <QtTest/QTest>
+#include "platform/ui/Application.h"
 
 namespace {
 
@@ -247,6 +251,8 @@ TEST_F(DialogTest, ABadMemoLineWithTheFocusInItStopsPreviewAndPrint)
     QList<Impressao>& impressoes = gravaImpressoes();
     d.DateEdit1->setDate(dia(2026, 1, 1));
     d.DateEdit2->setDate(dia(2026, 12, 31));
+    // A preview that opened anyway would fail the test (and be closed) here.
+    testsupport::ModalDriver modal;
     for (QToolButton* botao : {d.B_Imprime, d.B_Visualiza}) {
         errors.clear();
         d.edtCategoria->setPlainText(QStringLiteral("1\nx1"));
@@ -464,4 +470,35 @@ TEST_F(DialogTest, LookupsFillTheirFieldsAndRunTheLeaveHandlers)
     EXPECT_EQ(d.edtCategoria->toPlainText(), QStringLiteral("4"));
     EXPECT_EQ(chave(1), QList<qint64>{4});
     EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(DialogTest, TheErrorWindowShowsABadLineWhenTabLeavesTheMemo)
+{
+    // The module's own handler, as DBSync installs it.
+    Module::instance().application()->setErrorHandler(
+        [](const std::exception& e) { Module::instance().F_Erro->Translate(nullptr, e); });
+    TF_Relatorio_Nota_Entrada& d = dialog();
+    QList<Impressao>& impressoes = gravaImpressoes();
+    d.DateEdit1->setDate(dia(2026, 1, 1));
+    d.DateEdit2->setDate(dia(2026, 12, 31));
+    testsupport::ModalDriver modal;
+    QString mostrado;
+    modal.whenModal([&](QWidget* w) {
+        auto* erro = qobject_cast<TF_Erro*>(w);
+        ASSERT_TRUE(erro) << testsupport::describe(w).toStdString();
+        mostrado = erro->sMensagemTecnica;
+        erro->SpeedButton1->click();
+    });
+    d.edtCategoria->setPlainText(QStringLiteral("4\n4x"));
+    focus(d.edtCategoria);
+    QTest::keyClick(d.edtCategoria, Qt::Key_Tab);
+    EXPECT_TRUE(modal.waitForAll());
+    EXPECT_EQ(mostrado, QStringLiteral("'4x' is not a valid integer value"));
+    EXPECT_EQ(chave(1), QList<qint64>{4});
+
+    // The user moved on to another field: a later Print runs over what was stored.
+    focus(d.Edit1);
+    d.B_Imprime->click();
+    ASSERT_EQ(impressoes.size(), 1);
+    EXPECT_TRUE(impressoes[0].notas.isEmpty()) << "category 4 has no invoice";
 }

@@ -15,6 +15,7 @@
 #include <QTableView>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
+#include <algorithm>
 
 namespace lookuptest {
 
@@ -49,7 +50,21 @@ inline void digita(QLineEdit* box, const QString& text)
     box->setFocus();
     box->selectAll();
     QTest::keyClick(box, Qt::Key_Backspace);
-    QTest::keyClicks(box, text);
+    // The test library types only ASCII keys; other letters are inserted as typed text.
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x20 && c.unicode() < 0x7f)
+            QTest::keyClick(box, c.toLatin1());
+        else
+            box->insert(QString(c));
+    }
+}
+
+// A list in ascending order, for results whose order no statement fixes.
+template <class T>
+QList<T> ordenado(QList<T> list)
+{
+    std::sort(list.begin(), list.end());
+    return list;
 }
 
 // Every value of a column of an open data set, in the data set's order.

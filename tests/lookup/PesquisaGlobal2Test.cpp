@@ -330,8 +330,8 @@ TEST_F(PesquisaGlobal2Test, TypedValueOnlyFillsItsLiteral)
         porConteudo = linhas();
         // The markers' own text typed as a value stays inside the literal.
         pesquisa(QStringLiteral("Razão Social"), QStringLiteral("Contendo"),
-                 QStringLiteral("/* Clausula WHERE */ /* Clausula ORDER BY */"));
-        pesquisa(QStringLiteral("Razão Social"), QStringLiteral("Contendo"), QString());
+                 QStringLiteral("/* Clausula WHERE */ /* Clausula ORDER BY */"), dlg->RadioIdentico);
+        pesquisa(QStringLiteral("Razão Social"), QStringLiteral("Contendo"), QString(), dlg->RadioMaiuscula);
         sqlDoMarcador = dlg->Query.sql();
         todos = linhas();
         testsupport::clickButton(w, QStringLiteral("Cancela"));

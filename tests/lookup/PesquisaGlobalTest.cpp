@@ -340,7 +340,7 @@ TEST_F(PesquisaGlobalTest, AFailingSearchEndsTheLookupWithItsError)
         2, true);
     bool fechou = false;
     modal.whenModal([&](QWidget* w) {
-        EXPECT_EQ(linhas(1), todosFornecedores);
+        EXPECT_EQ(lookuptest::ordenado(linhas(1)), todosFornecedores);
         pesquisa(QStringLiteral("a"));
         fechou = !w->isVisible();
     });

@@ -12,6 +12,19 @@
 
 namespace {
 
+QtMessageHandler s_tratadorPadrao = nullptr;
+
+// The off-screen platform's remarks about what it cannot do with windows
+// nobody sees say nothing about the report; everything else goes through.
+void tratadorDeMensagens(QtMsgType tipo, const QMessageLogContext& contexto, const QString& texto)
+{
+    if (tipo == QtWarningMsg
+        && (texto.startsWith(QLatin1String("This plugin does not support"))
+            || texto.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set"))))
+        return;
+    s_tratadorPadrao(tipo, contexto, texto);
+}
+
 QString pastaDoPrograma(const char* argv0)
 {
     const QFileInfo self(QStringLiteral("/proc/self/exe"));
@@ -40,6 +53,7 @@ int main(int argc, char** argv)
     // No window of this run is ever shown; it needs no display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    s_tratadorPadrao = qInstallMessageHandler(tratadorDeMensagens);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("korva-notas"));
     if (!opcoes->arquivo.isEmpty())
