@@ -173,7 +173,7 @@ void TF_Relatorio_Nota_Entrada::montaControles()
     QWidget* area = clientArea();
     setClientSize(520, 318);
 
-    const int xCampo = 92;
+    const int xCampo = 104;
     rotulo(QStringLiteral("Empresa"), area, 12, 15);
     Edit4 = new ui::CurrencyEdit(area);
     Edit4->setObjectName(QStringLiteral("Edit4"));
