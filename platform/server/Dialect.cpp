@@ -1239,7 +1239,7 @@ private:
         if (fn == QLatin1String("ROW_NUMBER") || fn == QLatin1String("RANK") || fn == QLatin1String("DENSE_RANK")) {
             checkArgs(n, fn, 0, 0);
             if (!n.over)
-                oraRaise("ORA-30484", QStringLiteral("missing window specification for this function"));
+                oraRaise("ORA-30484", QStringLiteral("this function needs an OVER clause"));
             return Ex{fn.toLower() + QStringLiteral("()") + over, VK::Number};
         }
         if (fn == QLatin1String("LAG") || fn == QLatin1String("LEAD") || fn == QLatin1String("FIRST_VALUE")
@@ -1247,7 +1247,7 @@ private:
             const bool shift = fn == QLatin1String("LAG") || fn == QLatin1String("LEAD");
             checkArgs(n, fn, 1, shift ? 3 : 1);
             if (!n.over)
-                oraRaise("ORA-30484", QStringLiteral("missing window specification for this function"));
+                oraRaise("ORA-30484", QStringLiteral("this function needs an OVER clause"));
             allArgs();
             const VK kind = fn == QLatin1String("NTILE") ? VK::Number : args[0].kind;
             return Ex{fn.toLower() + QLatin1Char('(') + joined(args) + QLatin1Char(')') + over, kind};
