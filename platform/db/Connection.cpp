@@ -14,6 +14,9 @@ Connection::~Connection()
 {
     if (!m_handle)
         return;
+    for (auto& kept : m_kept)
+        sqlite3_finalize(kept.second);
+    m_kept.clear();
     if (m_closer)
         m_closer(m_handle);
     else
@@ -45,6 +48,41 @@ void Connection::execDirect(const QString& sqliteText)
         const QString text = message ? QString::fromUtf8(message) : QString::fromUtf8(sqlite3_errstr(rc));
         sqlite3_free(message);
         throw error(rc, text);
+    }
+}
+
+sqlite3_stmt* Connection::takeStatement(const QString& sqliteText)
+{
+    // Newest first: a query reopened in a loop finds its statement at once.
+    for (auto it = m_kept.rbegin(); it != m_kept.rend(); ++it) {
+        if (it->first == sqliteText) {
+            sqlite3_stmt* statement = it->second;
+            m_kept.erase(std::next(it).base());
+            return statement;
+        }
+    }
+    sqlite3_stmt* statement = nullptr;
+    const QByteArray utf8 = sqliteText.toUtf8();
+    const int rc = sqlite3_prepare_v3(m_handle, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT, &statement, nullptr);
+    if (rc != SQLITE_OK) {
+        auto failure = lastError(rc);
+        sqlite3_finalize(statement);
+        throw failure;
+    }
+    return statement;
+}
+
+void Connection::giveBack(const QString& sqliteText, sqlite3_stmt* statement)
+{
+    if (!statement)
+        return;
+    // Resetting ends the statement's read, as finalizing would.
+    sqlite3_reset(statement);
+    sqlite3_clear_bindings(statement);
+    m_kept.emplace_back(sqliteText, statement);
+    if (int(m_kept.size()) > maxKeptStatements) {
+        sqlite3_finalize(m_kept.front().second);
+        m_kept.erase(m_kept.begin());
     }
 }
 

@@ -7,8 +7,11 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace db {
 
@@ -42,11 +45,22 @@ public:
     // Runs text (already SQLite) with no parameters and no result; raises on failure.
     void execDirect(const QString& sqliteText);
 
+    // Prepared statements outlive the queries that open them: a query takes
+    // the statement of its SQLite text for as long as it is open (prepared
+    // afresh when none is kept; raises on failure) and gives it back when done,
+    // which resets it and clears its bindings. A few are kept, the least
+    // recently given back going first.
+    sqlite3_stmt* takeStatement(const QString& sqliteText);
+    void giveBack(const QString& sqliteText, sqlite3_stmt* statement);
+    int keptStatements() const { return int(m_kept.size()); }
+    static constexpr int maxKeptStatements = 32;
+
 private:
     sqlite3* m_handle;
     Translator m_translator;
     ErrorMapper m_mapper;
     std::function<void(sqlite3*)> m_closer;
+    std::vector<std::pair<QString, sqlite3_stmt*>> m_kept; // oldest first
 };
 
 } // namespace db

@@ -82,13 +82,20 @@ void DataSet::open()
     if (beforeOpen)
         beforeOpen(*this);
     std::vector<Column> columns = openSource();
-    m_fields.clear();
-    m_fieldIndex.clear();
-    for (int i = 0; i < int(columns.size()); ++i) {
-        m_fields.push_back(std::make_unique<Field>(this, i, columns[size_t(i)].name, columns[size_t(i)].type));
-        const QString key = columns[size_t(i)].name.toUpper();
-        if (!m_fieldIndex.contains(key))
-            m_fieldIndex.insert(key, i);
+    // A detail reopened for every master row brings the same columns each time:
+    // its fields and their index by name stay.
+    bool sameColumns = columns.size() == m_fields.size();
+    for (size_t i = 0; sameColumns && i < columns.size(); ++i)
+        sameColumns = m_fields[i]->m_type == columns[i].type && m_fields[i]->m_name == columns[i].name;
+    if (!sameColumns) {
+        m_fields.clear();
+        m_fieldIndex.clear();
+        for (int i = 0; i < int(columns.size()); ++i) {
+            m_fields.push_back(std::make_unique<Field>(this, i, columns[size_t(i)].name, columns[size_t(i)].type));
+            const QString key = columns[size_t(i)].name.toUpper();
+            if (!m_fieldIndex.contains(key))
+                m_fieldIndex.insert(key, i);
+        }
     }
     m_rows.clear();
     m_edited.clear();

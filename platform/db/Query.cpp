@@ -4,6 +4,9 @@
 #include "platform/db/Database.h"
 #include "platform/db/Session.h"
 
+#include <QDate>
+#include <optional>
+#include <string>
 #include <sqlite3.h>
 
 namespace db {
@@ -150,8 +153,11 @@ void Query::setSql(const QStringList& lines)
 {
     close();
     m_lines = lines;
+    m_text.clear();
+    for (const QString& line : m_lines)
+        m_text += line + QStringLiteral("\r\n");
     m_params.clear();
-    for (const QString& name : parseParamNames(text()))
+    for (const QString& name : parseParamNames(m_text))
         m_params.emplace_back(name);
 }
 
@@ -172,16 +178,12 @@ void Query::addSql(const QString& line)
     setParams(kept);
 }
 
-QString Query::text() const
-{
-    QString out;
-    for (const QString& line : m_lines)
-        out += line + QStringLiteral("\r\n");
-    return out;
-}
-
 Param* Query::findParam(const QString& name)
 {
+    // Names are nearly always written alike; the exact match is much cheaper.
+    for (Param& p : m_params)
+        if (p.name() == name)
+            return &p;
     for (Param& p : m_params)
         if (p.name().compare(name, Qt::CaseInsensitive) == 0)
             return &p;
@@ -249,20 +251,6 @@ void Query::bindFromMaster()
     }
 }
 
-sqlite3_stmt* Query::prepare(Connection& connection, const QString& sqliteText, const char** tail)
-{
-    sqlite3_stmt* statement = nullptr;
-    const QByteArray utf8 = sqliteText.toUtf8();
-    const int rc = sqlite3_prepare_v2(connection.handle(), utf8.constData(), int(utf8.size()), &statement, nullptr);
-    (void)tail;
-    if (rc != SQLITE_OK) {
-        auto error = connection.lastError(rc);
-        sqlite3_finalize(statement);
-        throw error;
-    }
-    return statement;
-}
-
 void Query::bindAll(Connection& connection, sqlite3_stmt* statement)
 {
     const int count = sqlite3_bind_parameter_count(statement);
@@ -319,15 +307,19 @@ FieldType typeFromDeclared(const char* declared)
 {
     if (!declared)
         return FieldType::Unknown;
-    const QString d = QString::fromUtf8(declared).toUpper();
-    if (d.contains(QLatin1String("DATE")) || d.contains(QLatin1String("TIME")))
+    // Runs for every column at every opening: plain bytes, no text objects.
+    std::string d(declared);
+    for (char& c : d)
+        if (c >= 'a' && c <= 'z')
+            c = char(c - 'a' + 'A');
+    auto has = [&d](const char* part) { return d.find(part) != std::string::npos; };
+    if (has("DATE") || has("TIME"))
         return FieldType::Date;
-    if (d.contains(QLatin1String("CHAR")) || d.contains(QLatin1String("TEXT")) || d.contains(QLatin1String("CLOB")))
+    if (has("CHAR") || has("TEXT") || has("CLOB"))
         return FieldType::Text;
-    if (d.contains(QLatin1String("BLOB")) || d.contains(QLatin1String("RAW")))
+    if (has("BLOB") || has("RAW"))
         return FieldType::Blob;
-    if (d.contains(QLatin1String("INT")) || d.contains(QLatin1String("NUM")) || d.contains(QLatin1String("REAL"))
-        || d.contains(QLatin1String("FLOA")) || d.contains(QLatin1String("DOUB")) || d.contains(QLatin1String("DEC")))
+    if (has("INT") || has("NUM") || has("REAL") || has("FLOA") || has("DOUB") || has("DEC"))
         return FieldType::Float;
     return FieldType::Unknown;
 }
@@ -344,6 +336,26 @@ bool looksLikeIsoDateTime(const unsigned char* text, int size)
             return false;
     }
     return true;
+}
+
+// The date of text of exactly the stored form, read straight from its digits
+// (every date of a report passes here); none when it names no real date.
+std::optional<core::DateTime> isoDateTime(const unsigned char* text)
+{
+    auto number = [text](int at, int digits) {
+        int n = 0;
+        for (int i = 0; i < digits; ++i)
+            n = n * 10 + (text[at + i] - '0');
+        return n;
+    };
+    const QDate date(number(0, 4), number(5, 2), number(8, 2));
+    const int hour = number(11, 2), minute = number(14, 2), second = number(17, 2);
+    if (!date.isValid() || hour > 23 || minute > 59 || second > 59)
+        return std::nullopt;
+    // The same arithmetic as core::DateTime::fromIso, so the value is the same to the bit.
+    static const QDate epoch(1899, 12, 30);
+    const qint64 ms = (qint64(hour) * 3600 + minute * 60 + second) * 1000;
+    return core::DateTime(static_cast<double>(epoch.daysTo(date)) + static_cast<double>(ms) / 86400000.0);
 }
 
 core::Any readColumn(sqlite3_stmt* statement, int column, FieldType type)
@@ -363,6 +375,9 @@ core::Any readColumn(sqlite3_stmt* statement, int column, FieldType type)
         const unsigned char* text = sqlite3_column_text(statement, column);
         const int size = sqlite3_column_bytes(statement, column);
         if (type == FieldType::Date || (type == FieldType::Unknown && looksLikeIsoDateTime(text, size))) {
+            if (looksLikeIsoDateTime(text, size))
+                if (const auto dt = isoDateTime(text))
+                    return core::Any(*dt);
             core::DateTime dt;
             if (core::DateTime::fromIso(QString::fromUtf8(reinterpret_cast<const char*>(text), size), dt))
                 return core::Any(dt);
@@ -381,12 +396,15 @@ std::vector<DataSet::Column> Query::openSource()
     QHash<QString, ParamType> types;
     for (const Param& p : m_params)
         types.insert(p.name().toUpper(), p.type());
-    const QString translated = connection.translate(text(), types);
-    sqlite3_stmt* statement = prepare(connection, translated, nullptr);
+    // An unchanged text with unchanged parameter types translates to the same
+    // SQLite text, whose prepared statement the connection keeps between
+    // openings: a detail reopened for every master row is prepared once.
+    QString translated = connection.translate(m_text, types);
+    sqlite3_stmt* statement = connection.takeStatement(translated);
     try {
         bindAll(connection, statement);
     } catch (...) {
-        sqlite3_finalize(statement);
+        connection.giveBack(translated, statement);
         throw;
     }
     // The first step runs the statement; its failure is the opening's failure.
@@ -397,6 +415,7 @@ std::vector<DataSet::Column> Query::openSource()
         throw error;
     }
     m_statement = statement;
+    m_statementText = std::move(translated);
     m_connection = &connection;
     m_openOn = &database;
     m_pendingFirst = true;
@@ -444,12 +463,14 @@ bool Query::fetchSource(std::vector<core::Any>& row)
         rc = sqlite3_step(m_statement);
     }
     if (rc == SQLITE_DONE) {
-        finalize();
+        // Reset at once: the read ends with the last row, not with close().
+        release();
         return false;
     }
     if (rc != SQLITE_ROW) {
         auto error = m_connection->lastError(rc);
-        finalize();
+        sqlite3_finalize(m_statement);
+        m_statement = nullptr;
         throw error;
     }
     const int count = int(m_columnTypes.size());
@@ -459,17 +480,17 @@ bool Query::fetchSource(std::vector<core::Any>& row)
     return true;
 }
 
-void Query::finalize()
+void Query::release()
 {
     if (m_statement) {
-        sqlite3_finalize(m_statement);
+        m_connection->giveBack(m_statementText, m_statement);
         m_statement = nullptr;
     }
 }
 
 void Query::closeSource()
 {
-    finalize();
+    release();
     if (m_openOn) {
         m_openOn->detach(this);
         m_openOn = nullptr;
@@ -486,7 +507,7 @@ void Query::execSQL()
     QHash<QString, ParamType> types;
     for (const Param& p : m_params)
         types.insert(p.name().toUpper(), p.type());
-    const QByteArray utf8 = connection.translate(text(), types).toUtf8();
+    const QByteArray utf8 = connection.translate(m_text, types).toUtf8();
     // A translated block may hold several statements; run them in order.
     const char* cursor = utf8.constData();
     const char* end = cursor + utf8.size();

@@ -67,7 +67,7 @@ public:
     void clearSql() { setSql({}); }
     void addSql(const QString& line);
     const QStringList& sql() const { return m_lines; }
-    QString text() const;
+    const QString& text() const { return m_text; }
 
     int paramCount() const { return int(m_params.size()); }
     Param& param(int index) { return m_params.at(size_t(index)); }
@@ -94,12 +94,12 @@ protected:
 private:
     class MasterLink;
     Database& resolveDatabase();
-    sqlite3_stmt* prepare(Connection& connection, const QString& text, const char** tail);
     void bindAll(Connection& connection, sqlite3_stmt* statement);
     void bindFromMaster();
-    void finalize();
+    void release();
 
     QStringList m_lines;
+    QString m_text; // m_lines joined, as text() gives it
     std::vector<Param> m_params;
     QString m_databaseName = QStringLiteral("Data_Base");
     Session* m_session = nullptr;
@@ -107,6 +107,7 @@ private:
     Database* m_openOn = nullptr;   // the database the open statement runs on
     Connection* m_connection = nullptr;
     sqlite3_stmt* m_statement = nullptr;
+    QString m_statementText; // the SQLite text m_statement was prepared from
     std::vector<FieldType> m_columnTypes;
     bool m_pendingFirst = false;
     int m_pendingRc = 0;

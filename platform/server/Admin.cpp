@@ -24,7 +24,8 @@ AdminSession::AdminSession(const QString& dir, bool create)
             if (QFileInfo::exists(QDir(dir).filePath(schemaFileName(schema))))
                 throw core::Error(QStringLiteral("Já existe um banco de dados em %1.").arg(dir));
     }
-    const int rc = sqlite3_open_v2(":memory:", &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI, nullptr);
+    schema::prepareLibrary();
+    const int rc = sqlite3_open_v2(":memory:", &m_db, schema::openFlags(), nullptr);
     if (rc != SQLITE_OK) {
         sqlite3_close(m_db);
         m_db = nullptr;
@@ -35,6 +36,7 @@ AdminSession::AdminSession(const QString& dir, bool create)
         sqlite3_busy_timeout(m_db, 10000);
         sqlite3_db_config(m_db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
         sqlite3_db_config(m_db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+        registerIndexFunctions(m_db);
         schema::attachAll(m_db, dir, create);
         // With the write-ahead log, NORMAL keeps the files sound and spares a disk flush per statement.
         for (const QString& s : schemaNames())

@@ -196,10 +196,29 @@ bool anyNull(int argc, sqlite3_value** argv)
 
 void fnConcat(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
-    QString out;
-    for (int i = 0; i < argc; ++i)
-        out += valueText(argv[i], state(ctx).nls);
-    resultText(ctx, out);
+    // Runs for most columns of a report row: texts and whole numbers go
+    // straight into the result's bytes; only the rest pass through valueText.
+    QByteArray out;
+    for (int i = 0; i < argc; ++i) {
+        sqlite3_value* v = argv[i];
+        switch (sqlite3_value_type(v)) {
+        case SQLITE_NULL:
+            break;
+        case SQLITE_TEXT:
+            out.append(reinterpret_cast<const char*>(sqlite3_value_text(v)), sqlite3_value_bytes(v));
+            break;
+        case SQLITE_INTEGER:
+            out.append(QByteArray::number(sqlite3_value_int64(v)));
+            break;
+        default:
+            out.append(valueText(v, state(ctx).nls).toUtf8());
+            break;
+        }
+    }
+    // The server keeps no empty text.
+    if (out.isEmpty())
+        return sqlite3_result_null(ctx);
+    sqlite3_result_text(ctx, out.constData(), int(out.size()), SQLITE_TRANSIENT);
 }
 
 void fnDateText(sqlite3_context* ctx, int, sqlite3_value** argv)
@@ -225,10 +244,26 @@ void fnToChar(sqlite3_context* ctx, int, sqlite3_value** argv)
         return resultText(ctx, formatDate(d, fmt, nls));
     switch (sqlite3_value_type(argv[0])) {
     case SQLITE_INTEGER:
-    case SQLITE_FLOAT:
+    case SQLITE_FLOAT: {
         if (fmt.isEmpty())
             return resultText(ctx, valueText(argv[0], nls));
-        return resultText(ctx, formatNumber(valueDouble(argv[0], nls), fmt, nls));
+        // Reports format codes (supplier, category) on every row, few distinct
+        // ones: each value's text is worked out once per format.
+        const double value = valueDouble(argv[0], nls);
+        if (!std::isfinite(value))
+            return resultText(ctx, formatNumber(value, fmt, nls));
+        SessionState& s = state(ctx);
+        QHash<double, QByteArray>& texts = s.numberTexts[fmt];
+        auto known = texts.constFind(value);
+        if (known == texts.constEnd()) {
+            if (texts.size() >= 4096)
+                texts.clear();
+            known = texts.insert(value, formatNumber(value, fmt, nls).toUtf8());
+        }
+        if (known->isEmpty())
+            return sqlite3_result_null(ctx);
+        return sqlite3_result_text(ctx, known->constData(), int(known->size()), SQLITE_TRANSIENT);
+    }
     case SQLITE_TEXT:
         if (fmt.isEmpty())
             return resultText(ctx, rawText(argv[0]));
@@ -790,6 +825,7 @@ void fnSetEmpresa(sqlite3_context* ctx, int, sqlite3_value** argv)
 void fnSetNls(sqlite3_context* ctx, int, sqlite3_value**)
 {
     state(ctx).nls = Nls::brazilian();
+    state(ctx).numberTexts.clear(); // they hold the old separators
     sqlite3_result_null(ctx);
 }
 
@@ -798,6 +834,7 @@ void fnSetRole(sqlite3_context* ctx, int, sqlite3_value** argv)
     SessionState& s = state(ctx);
     if (isNull(argv[0])) {
         s.roleEnabled = false;
+        accessChanged(s);
         return sqlite3_result_null(ctx);
     }
     const QString role = rawText(argv[0]);
@@ -823,6 +860,7 @@ void fnSetRole(sqlite3_context* ctx, int, sqlite3_value** argv)
     if (password.isEmpty() || !auth::verifyPassword(password, stored))
         oraRaise("ORA-01979", QStringLiteral("missing or invalid password for role '%1'").arg(role));
     s.roleEnabled = true;
+    accessChanged(s);
     sqlite3_result_null(ctx);
 }
 
@@ -908,6 +946,21 @@ void fnCustoTotalNota(sqlite3_context* ctx, int, sqlite3_value** argv)
         return sqlite3_result_null(ctx);
     SessionState& s = state(ctx);
     const NumberValue key = valueNumber(argv[0], s.nls);
+    // The last result stands while the calling statement reads the same
+    // snapshot of the tables: within one statement of the session, inside a
+    // read of KORVA_MAT (only then is its data version current), with no
+    // commit of another session since (the data version) and no write of this
+    // one (the change count).
+    SessionState::CustoMemo& memo = s.custoMemo;
+    const bool reading = sqlite3_txn_state(s.db, "KORVA_MAT") != SQLITE_TXN_NONE;
+    unsigned dataVersion = 0;
+    if (reading)
+        sqlite3_file_control(s.db, "KORVA_MAT", SQLITE_FCNTL_DATA_VERSION, &dataVersion);
+    const qint64 changes = sqlite3_total_changes64(s.db);
+    if (reading && memo.valid && memo.serial == s.statementSerial && memo.changes == changes && memo.dataVersion == dataVersion
+        && memo.key.isInteger == key.isInteger && (key.isInteger ? memo.key.integer == key.integer : memo.key.real == key.real))
+        return resultDouble(ctx, memo.cost);
+    memo.valid = false;
     InternalScope internal(s);
     sqlite3_stmt* st = s.custoStmt;
     sqlite3_reset(st);
@@ -923,7 +976,8 @@ void fnCustoTotalNota(sqlite3_context* ctx, int, sqlite3_value** argv)
     sqlite3_reset(st);
     if (!err.isEmpty())
         throw mapSqliteError(rc, err, &s);
-    resultDouble(ctx, roundDecimal(cost, 2));
+    memo = {reading, s.statementSerial, changes, dataVersion, key, roundDecimal(cost, 2)};
+    resultDouble(ctx, memo.cost);
 }
 
 void fnPermissaoEmpresa(sqlite3_context* ctx, int, sqlite3_value** argv)
@@ -1019,6 +1073,18 @@ void registerFunctions(sqlite3* db, SessionState* s)
                                               guarded<wmConcatStep>, wmConcatFinal, nullptr);
     if (rc != SQLITE_OK)
         throw mapSqliteError(rc, QString::fromUtf8(sqlite3_errmsg(db)), s);
+}
+
+void registerIndexFunctions(sqlite3* db)
+{
+    // The schema's expression indexes call these, so every connection that
+    // writes or reads the indexed tables needs them, sessions or not. Numbers
+    // round alike whatever a session's national settings are.
+    static SessionState* const neutral = new SessionState;
+    const int rc = sqlite3_create_function_v2(db, "korva_round", 3, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
+                                              neutral, guarded<fnRound>, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        throw mapSqliteError(rc, QString::fromUtf8(sqlite3_errmsg(db)), nullptr);
 }
 
 } // namespace server

@@ -5,6 +5,8 @@
 #include <QDate>
 #include <QLocale>
 #include <QStringList>
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -397,18 +399,30 @@ Dec toDec(double v)
     if (v == 0.0 || !std::isfinite(v))
         return d;
     d.negative = v < 0;
-    const QString s = QString::number(std::fabs(v), 'e', QLocale::FloatingPointShortest);
-    const int e = int(s.indexOf(QLatin1Char('e')));
-    QString mant = s.left(e);
-    mant.remove(QLatin1Char('.'));
-    d.digits = mant;
-    d.exp = s.mid(e + 1).toInt() + 1;
-    while (d.digits.endsWith(QLatin1Char('0')))
-        d.digits.chop(1);
-    while (d.digits.startsWith(QLatin1Char('0'))) {
-        d.digits.remove(0, 1);
+    // The shortest digits that read back as v, as "d.ddde+XX"; this runs for
+    // every rounded or formatted number, so no text classes on the way.
+    char buf[64];
+    const auto written = std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::scientific);
+    const char* e = std::find(buf, written.ptr, 'e');
+    char digits[40];
+    int n = 0;
+    for (const char* c = buf; c < e; ++c)
+        if (*c != '.')
+            digits[n++] = *c;
+    int exponent = 0;
+    const char* from = e + 1;
+    if (from < written.ptr && *from == '+')
+        ++from;
+    std::from_chars(from, written.ptr, exponent);
+    d.exp = exponent + 1;
+    int first = 0;
+    while (first < n && digits[first] == '0') {
+        ++first;
         --d.exp;
     }
+    while (n > first && digits[n - 1] == '0')
+        --n;
+    d.digits = QString::fromLatin1(digits + first, n - first);
     return d;
 }
 
@@ -470,8 +484,21 @@ double fromDec(const Dec& d)
 {
     if (d.digits.isEmpty())
         return 0.0;
-    const QString s = (d.negative ? QStringLiteral("-0.") : QStringLiteral("0.")) + d.digits + QLatin1Char('e') + QString::number(d.exp);
-    return s.toDouble();
+    // "0.<digits>e<exp>", read with correct rounding.
+    char buf[96];
+    char* out = buf;
+    if (d.negative)
+        *out++ = '-';
+    *out++ = '0';
+    *out++ = '.';
+    const int n = std::min(int(d.digits.size()), 64);
+    for (int i = 0; i < n; ++i)
+        *out++ = char(d.digits.at(i).unicode());
+    *out++ = 'e';
+    out = std::to_chars(out, buf + sizeof buf, d.exp).ptr;
+    double value = 0.0;
+    std::from_chars(buf, out, value);
+    return value;
 }
 
 } // namespace

@@ -85,13 +85,23 @@ const QStringList& ddl()
                        "QUANTIDADE_CONFERIDA NUMBER(15,4), VALOR_UNITARIO NUMBER(17,6), "
                        "VALOR_MERCADORIA NUMBER(15,2) DEFAULT 0 NOT NULL, VALOR_ACRESCIMO NUMBER(15,2) DEFAULT 0 NOT NULL, "
                        "VALOR_IPI NUMBER(15,2) DEFAULT 0 NOT NULL, VALOR_DESCONTO NUMBER(15,2) DEFAULT 0 NOT NULL)"),
-        QStringLiteral("CREATE INDEX KORVA_MAT.IX_ITEM_ENTRADA_NOTA ON ITEM_ENTRADA (SEQUENCIAL_NOTA_ENTRADA)"),
-        QStringLiteral("CREATE INDEX KORVA_MAT.IX_ITEM_ENTRADA_MATERIAL ON ITEM_ENTRADA (CODIGO_MATERIAL, CODIGO_ALMOXARIFADO)"),
+        // With the values KORVA_MAT.CUSTO_TOTAL_NOTA adds up, which the reports
+        // call on every row: the function reads the index alone.
+        QStringLiteral("CREATE INDEX KORVA_MAT.IX_ITEM_ENTRADA_NOTA ON ITEM_ENTRADA (SEQUENCIAL_NOTA_ENTRADA, "
+                       "VALOR_MERCADORIA, VALOR_ACRESCIMO, VALOR_IPI, VALOR_DESCONTO)"),
+        // Also serves lookups by material and warehouse alone. The asset lookup
+        // matches items by unit value rounded to four places (Oracle: a
+        // function-based index); the expression must stay exactly what the
+        // dialect writes for ROUND(x, 4), or the planner ignores it.
+        QStringLiteral("CREATE INDEX KORVA_MAT.IX_ITEM_ENTRADA_VALOR ON ITEM_ENTRADA "
+                       "(CODIGO_MATERIAL, CODIGO_ALMOXARIFADO, korva_round(VALOR_UNITARIO, 4, 0))"),
         QStringLiteral("CREATE TABLE KORVA_MAT.TRIBUTACAO_ENTRADA (SEQUENCIAL_TRIBUTACAO_ENTRADA INTEGER PRIMARY KEY, "
                        "SEQUENCIAL_NOTA_ENTRADA NUMBER(12) NOT NULL, CODIGO_NATUREZA_OPERACAO NUMBER(6), "
                        "CODIGO_TIPO_IMPOSTO NUMBER(4) NOT NULL, CODIGO_TIPO_TRIBUTACAO NUMBER(2) NOT NULL, ALIQUOTA NUMBER(7,4), "
                        "BASE_CALCULO NUMBER(15,2), IMPOSTO_CREDITADO NUMBER(15,2))"),
-        QStringLiteral("CREATE INDEX KORVA_MAT.IX_TRIBUTACAO_NOTA ON TRIBUTACAO_ENTRADA (SEQUENCIAL_NOTA_ENTRADA)"),
+        // Likewise for the credited tax CUSTO_TOTAL_NOTA subtracts.
+        QStringLiteral("CREATE INDEX KORVA_MAT.IX_TRIBUTACAO_NOTA ON TRIBUTACAO_ENTRADA (SEQUENCIAL_NOTA_ENTRADA, "
+                       "CODIGO_TIPO_TRIBUTACAO, IMPOSTO_CREDITADO)"),
         QStringLiteral("CREATE TABLE KORVA_MAT.OBJETO_CUSTO_ITEM_ENTRADA (SEQUENCIAL_OBJETO_CUSTO_ITEM INTEGER PRIMARY KEY, "
                        "SEQUENCIAL_NOTA_ENTRADA NUMBER(12) NOT NULL, SEQUENCIAL_ITEM_ENTRADA NUMBER(12), "
                        "CODIGO_OBJETO_CUSTO NUMBER(10), CODIGO_EMPENHO NUMBER(10), PERCENTUAL NUMBER(7,4), VALOR NUMBER(15,2))"),
@@ -160,6 +170,23 @@ bool isProtected(const QString& schema, const QString& table)
     return schema.compare(QLatin1String("KORVA"), Qt::CaseInsensitive) == 0
         && (table.compare(QLatin1String("USUARIO"), Qt::CaseInsensitive) == 0
             || table.compare(QLatin1String("PAPEL"), Qt::CaseInsensitive) == 0);
+}
+
+void prepareLibrary()
+{
+    // Only before the library's first use (later it refuses, harmlessly): no
+    // process-wide tally of memory in use, which takes a lock on every
+    // allocation a statement makes.
+    static const bool done = [] {
+        sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+        return true;
+    }();
+    (void)done;
+}
+
+int openFlags()
+{
+    return SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
 }
 
 void exec(sqlite3* db, const QString& sql)

@@ -21,6 +21,14 @@ bool isProtected(const QString& schema, const QString& table);
 // exist unless create is set. Raises core::DatabaseError.
 void attachAll(sqlite3* db, const QString& dir, bool create);
 
+// Settles the library's process-wide settings; call before opening a connection.
+void prepareLibrary();
+
+// The flags every connection opens its in-memory main database with. A
+// session, like the server's, is used by one thread at a time, so SQLite's
+// locking on every call is left out.
+int openFlags();
+
 // Runs SQLite text on db; raises core::DatabaseError.
 void exec(sqlite3* db, const QString& sql);
 

@@ -188,11 +188,20 @@ int authorize(void* p, int action, const char* a1, const char*, const char* dbNa
 
 QString typesKey(const QHash<QString, db::ParamType>& types)
 {
-    QStringList parts;
+    // Built at every opening of a statement: no list of texts to sort and join.
+    std::vector<std::pair<QString, int>> parts;
+    parts.reserve(size_t(types.size()));
     for (auto it = types.constBegin(); it != types.constEnd(); ++it)
-        parts << it.key() + QLatin1Char('=') + QString::number(int(it.value()));
-    parts.sort();
-    return parts.join(QLatin1Char(','));
+        parts.emplace_back(it.key(), int(it.value()));
+    std::sort(parts.begin(), parts.end());
+    QString key;
+    for (const auto& [name, type] : parts) {
+        key += name;
+        key += QLatin1Char('=');
+        key += QString::number(type);
+        key += QLatin1Char(',');
+    }
+    return key;
 }
 
 core::DatabaseError armedError(const QString& message)
@@ -225,6 +234,14 @@ bool checkLogin(sqlite3* db, const QString& user, const QString& password, QStri
 
 } // namespace
 
+void accessChanged(SessionState& s)
+{
+    // Setting the check again expires every prepared statement, so statements
+    // kept for reuse are checked anew against the session's new rights.
+    if (s.db)
+        sqlite3_set_authorizer(s.db, authorize, &s);
+}
+
 std::shared_ptr<db::Connection> connect(const QString& dir, const QString& user, const QString& password)
 {
     if (dir.trimmed().isEmpty())
@@ -232,8 +249,9 @@ std::shared_ptr<db::Connection> connect(const QString& dir, const QString& user,
     if (!databaseExists(dir))
         oraRaise("ORA-12154", QStringLiteral("TNS:could not resolve the connect identifier specified"));
 
+    schema::prepareLibrary();
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI, nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(":memory:", &db, schema::openFlags(), nullptr) != SQLITE_OK) {
         sqlite3_close(db);
         oraRaise("ORA-04030", QStringLiteral("out of process memory"));
     }
@@ -251,6 +269,10 @@ std::shared_ptr<db::Connection> connect(const QString& dir, const QString& user,
         schema::exec(db, QStringLiteral("PRAGMA temp_store = MEMORY"));
         for (const QString& s : schemaNames()) {
             schema::exec(db, QStringLiteral("PRAGMA %1.cache_size = -16000").arg(quote(s)));
+            // Pages are read through a memory map of the file, shared by every
+            // session, rather than copied in one read call each; a report that
+            // follows its rows into large tables touches pages all over them.
+            schema::exec(db, QStringLiteral("PRAGMA %1.mmap_size = %2").arg(quote(s)).arg(qint64(1) << 30));
             schema::exec(db, QStringLiteral("PRAGMA %1.synchronous = NORMAL").arg(quote(s)));
         }
 
@@ -291,6 +313,7 @@ std::shared_ptr<db::Connection> connect(const QString& dir, const QString& user,
     auto translator = [state](const QString& text, const QHash<QString, db::ParamType>& types) -> QString {
         settleBlock(*state);
         state->deniedObject.clear();
+        ++state->statementSerial;
         for (auto it = state->failures.begin(); it != state->failures.end(); ++it) {
             if (it->match.isEmpty() || text.contains(it->match, Qt::CaseInsensitive)) {
                 const QString message = it->message;
@@ -298,16 +321,18 @@ std::shared_ptr<db::Connection> connect(const QString& dir, const QString& user,
                 throw armedError(message);
             }
         }
-        const QString key = text + QChar(0x1f) + typesKey(types);
-        auto cached = state->translations.constFind(key);
+        // By text, then by parameter types: the text, often long, is looked up as is.
+        const QString key = typesKey(types);
         QString out;
-        if (cached != state->translations.constEnd()) {
+        auto byText = state->translations.constFind(text);
+        auto cached = byText != state->translations.constEnd() ? byText->constFind(key) : QHash<QString, QString>::const_iterator();
+        if (byText != state->translations.constEnd() && cached != byText->constEnd()) {
             out = cached.value();
         } else {
             out = translate(text, types, state->catalog);
             if (state->translations.size() > 512)
                 state->translations.clear();
-            state->translations.insert(key, out);
+            state->translations[text].insert(key, out);
         }
         state->blockPending = out.startsWith(QLatin1String("SAVEPOINT korva_block"));
         return out;

@@ -37,9 +37,23 @@ struct SessionState {
     std::deque<ArmedFailure> failures;
     int internal = 0; // > 0 while the server runs its own statements
     Catalog catalog;
-    QHash<QString, QString> translations;
+    QHash<QString, QHash<QString, QString>> translations; // Oracle text -> parameter types -> SQLite text
     QString deniedObject; // what the access check refused last
     bool blockPending = false; // a block's savepoint may be open
+    quint64 statementSerial = 0; // counts the statements the session is given
+    // TO_CHAR of numbers by format, in the session's national settings (UTF-8).
+    QHash<QString, QHash<double, QByteArray>> numberTexts;
+
+    // The last KORVA_MAT.CUSTO_TOTAL_NOTA result: the reports ask for it on
+    // every row of an invoice, and the rows of one invoice come together.
+    struct CustoMemo {
+        bool valid = false;
+        quint64 serial = 0;
+        qint64 changes = 0;
+        unsigned dataVersion = 0;
+        NumberValue key;
+        double cost = 0.0;
+    } custoMemo;
 
     sqlite3_stmt* custoStmt = nullptr;
     sqlite3_stmt* permissaoStmt = nullptr;
@@ -67,6 +81,11 @@ std::shared_ptr<SessionState> findSession(sqlite3* db);
 
 // Functions, procedures and the aggregate of the server, on one connection.
 void registerFunctions(sqlite3* db, SessionState* state);
+// Only the functions the schema's indexes use, for connections without a session.
+void registerIndexFunctions(sqlite3* db);
+
+// After the session's rights change (its role): prepared statements are checked again.
+void accessChanged(SessionState& state);
 
 // Undoes what a failed block left inside its savepoint.
 void settleBlock(SessionState& state);

@@ -194,3 +194,112 @@ TEST_F(QueryTest, ChangingTheStatementClosesAndResetsParameters)
     EXPECT_FALSE(q->paramByName(QStringLiteral("a")).isBound());
     EXPECT_EQ(q->text(), QStringLiteral("select id from item where id = :a and 1 = :b\r\n"));
 }
+
+namespace {
+// Statements the connection has prepared and not finalized.
+int preparedStatements(db::Connection& connection)
+{
+    int n = 0;
+    for (sqlite3_stmt* s = sqlite3_next_stmt(connection.handle(), nullptr); s; s = sqlite3_next_stmt(connection.handle(), s))
+        ++n;
+    return n;
+}
+} // namespace
+
+TEST_F(QueryTest, ReopeningReusesThePreparedStatementWithNewValues)
+{
+    auto q = db.query(QStringLiteral("select name from item where id = :id"));
+    db::Connection& connection = db.database.connection();
+    const int before = preparedStatements(connection);
+    const std::pair<int, const char*> cases[] = {{1, "alpha"}, {2, "beta"}, {3, "gamma"}, {1, "alpha"}};
+    for (const auto& [id, name] : cases) {
+        q->close();
+        q->paramByName(QStringLiteral("id")).setAsInteger(id);
+        q->open();
+        EXPECT_EQ(q->field(0).asString().toStdString(), name) << id;
+        EXPECT_EQ(preparedStatements(connection), before + 1) << id;
+    }
+    // Read to the end: the statement is given back at once, ready for the next opening.
+    q->next();
+    EXPECT_TRUE(q->eof());
+    EXPECT_EQ(connection.keptStatements(), 1);
+    q->close();
+    EXPECT_EQ(connection.keptStatements(), 1);
+    EXPECT_EQ(preparedStatements(connection), before + 1);
+}
+
+TEST_F(QueryTest, ChangedTextPreparesItsOwnStatement)
+{
+    auto q = db.query(QStringLiteral("select name from item where id = :id"));
+    q->paramByName(QStringLiteral("id")).setAsInteger(2);
+    q->open();
+    EXPECT_EQ(q->field(0).asString(), QStringLiteral("beta"));
+    db::Connection& connection = db.database.connection();
+    const int before = preparedStatements(connection);
+    q->setSqlText(QStringLiteral("select price from item where id = :id"));
+    q->paramByName(QStringLiteral("id")).setAsInteger(2);
+    q->open();
+    EXPECT_EQ(q->fieldNames(), QStringList{QStringLiteral("price")});
+    EXPECT_DOUBLE_EQ(q->field(0).asFloat(), 2.25);
+    EXPECT_EQ(preparedStatements(connection), before + 1);
+    // Two queries of the same text open at once each run their own statement.
+    auto other = db.query(QStringLiteral("select price from item where id = :id"));
+    other->paramByName(QStringLiteral("id")).setAsInteger(1);
+    other->open();
+    EXPECT_DOUBLE_EQ(other->field(0).asFloat(), 1.5);
+    EXPECT_DOUBLE_EQ(q->field(0).asFloat(), 2.25);
+    // A schema change after the statement was kept: it is prepared again by SQLite.
+    q->close();
+    other->close();
+    db.exec(QStringLiteral("alter table item add column extra text default 'e'"));
+    auto star = db.query(QStringLiteral("select * from item where id = :id"));
+    star->paramByName(QStringLiteral("id")).setAsInteger(1);
+    star->open();
+    const int columns = star->fieldCount();
+    star->close();
+    db.exec(QStringLiteral("alter table item add column more text"));
+    star->open();
+    EXPECT_EQ(star->fieldCount(), columns + 1);
+}
+
+TEST_F(QueryTest, KeptStatementsStayFew)
+{
+    db::Connection& connection = db.database.connection();
+    for (int i = 0; i < db::Connection::maxKeptStatements + 8; ++i) {
+        auto q = db.query(QStringLiteral("select %1 N").arg(i));
+        q->open();
+        EXPECT_EQ(q->field(0).asInteger(), i);
+    }
+    EXPECT_EQ(connection.keptStatements(), db::Connection::maxKeptStatements);
+    EXPECT_EQ(preparedStatements(connection), db::Connection::maxKeptStatements);
+}
+
+TEST_F(QueryTest, StoredDatesReadAsTheyParse)
+{
+    // Text of the stored form becomes a date exactly as DateTime::fromIso reads
+    // it; text of that shape naming no real moment stays text.
+    const std::pair<const char*, bool> cases[] = {
+        {"2026-01-31 00:00:00", true}, {"2024-02-29 23:59:59", true}, {"1899-12-30 12:00:00", true},
+        {"1850-06-15 06:30:15", true}, {"2026-02-29 10:00:00", false}, {"2026-13-01 00:00:00", false},
+        {"2026-01-01 24:00:00", false}, {"2026-01-01 23:60:00", false},
+    };
+    db.exec(QStringLiteral("create table moment(t text, d date)"));
+    for (const auto& [text, valid] : cases) {
+        db.exec(QStringLiteral("delete from moment"));
+        db.exec(QStringLiteral("insert into moment values ('%1', '%1')").arg(QLatin1String(text)));
+        // A declared DATE column, and an expression whose type shows in its value.
+        auto q = db.query(QStringLiteral("select t || '' T, d from moment"));
+        q->open();
+        DateTime expected;
+        ASSERT_EQ(DateTime::fromIso(QLatin1String(text), expected), valid) << text;
+        for (int column = 0; column < 2; ++column) {
+            const Any v = q->field(column).value();
+            if (valid) {
+                ASSERT_EQ(v.kind(), Any::Kind::DateTime) << text << column;
+                EXPECT_EQ(v.toDateTime().days(), expected.days()) << text << column;
+            } else {
+                EXPECT_EQ(v.toText(), QLatin1String(text)) << text << column;
+            }
+        }
+    }
+}

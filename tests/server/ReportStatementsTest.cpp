@@ -7,6 +7,7 @@
 #include <QFile>
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 using servertest::P;
 using servertest::Runner;
@@ -250,6 +251,76 @@ TEST_F(ReportStatementsTest, DetailStatements)
                              .split(QLatin1Char(';'));
     assets.sort();
     EXPECT_EQ(assets.join(QLatin1Char(';')).toStdString(), "9001|MILHO - SILO 1;9002|MILHO - SILO 2");
+}
+
+// The asset lookup seeks the expression index on (material, warehouse, unit
+// value rounded to four places) and finds exactly the items whose rounded
+// value is the one asked for.
+TEST_F(ReportStatementsTest, AssetLookupSeeksTheRoundedValueIndex)
+{
+    auto connection = s_db->connect();
+    const QHash<QString, db::ParamType> types = {{QStringLiteral("CODIGO_MATERIAL"), db::ParamType::Float},
+                                                 {QStringLiteral("CODIGO_UNIDADE_MEDIDA"), db::ParamType::Text},
+                                                 {QStringLiteral("CODIGO_ALMOXARIFADO"), db::ParamType::Float},
+                                                 {QStringLiteral("VALOR_UNITARIO"), db::ParamType::Float}};
+    const QByteArray explain = (QStringLiteral("EXPLAIN QUERY PLAN ") + connection->translate(statement("Q_DadosPatrimonial"), types)).toUtf8();
+    sqlite3_stmt* plan = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(connection->handle(), explain.constData(), -1, &plan, nullptr), SQLITE_OK)
+        << sqlite3_errmsg(connection->handle());
+    QStringList steps;
+    while (sqlite3_step(plan) == SQLITE_ROW)
+        steps << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(plan, 3)));
+    sqlite3_finalize(plan);
+    EXPECT_TRUE(steps.contains(QStringLiteral("SEARCH IE USING INDEX IX_ITEM_ENTRADA_VALOR "
+                                              "(CODIGO_MATERIAL=? AND CODIGO_ALMOXARIFADO=? AND <expr>=?)")))
+        << steps.join(QLatin1Char('\n')).toStdString();
+
+    // Items 1 and 2 cost 1.23451 and 1.23449: both round to 1.2345.
+    const std::pair<double, const char*> cases[] = {
+        {1.2345, "9001|MILHO - SILO 1;9002|MILHO - SILO 2"}, {1.23451, ""}, {1.2344, ""}, {1.2346, ""}, {1.235, ""},
+    };
+    Runner r(connection);
+    for (const auto& [valor, expected] : cases) {
+        QStringList assets = r.rows(statement("Q_DadosPatrimonial"), {{"CODIGO_MATERIAL", 50.0}, {"CODIGO_UNIDADE_MEDIDA", QStringLiteral("KG")},
+                                                                       {"CODIGO_ALMOXARIFADO", 101.0}, {"VALOR_UNITARIO", valor}})
+                                 .split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        assets.sort();
+        EXPECT_EQ(assets.join(QLatin1Char(';')).toStdString(), expected) << valor;
+    }
+}
+
+
+// CUSTO_TOTAL_NOTA keeps its last result for the next row of the same invoice,
+// but never past a change: straight on the session's handle, where no new
+// statement marks the boundary, a change by another session or by this one
+// is seen at once.
+TEST_F(ReportStatementsTest, InvoiceCostFollowsEveryChange)
+{
+    auto connection = s_db->connect();
+    auto run = [&](const char* sql) {
+        sqlite3_stmt* st = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(connection->handle(), sql, -1, &st, nullptr), SQLITE_OK) << sqlite3_errmsg(connection->handle());
+        double value = -1;
+        if (sqlite3_step(st) == SQLITE_ROW)
+            value = sqlite3_column_double(st, 0);
+        sqlite3_finalize(st);
+        return value;
+    };
+    // Called while the statement reads the invoices, as in the reports.
+    const char* cost = "SELECT korva_custo_total_nota(N.SEQUENCIAL_NOTA_ENTRADA) FROM KORVA_MAT.NOTA_ENTRADA N "
+                       "WHERE N.SEQUENCIAL_NOTA_ENTRADA = 1";
+    const double before = run(cost);
+    Runner other(s_db->connect());
+    const QString bump = QStringLiteral("UPDATE KORVA_MAT.ITEM_ENTRADA SET VALOR_MERCADORIA = VALOR_MERCADORIA + :V WHERE SEQUENCIAL_ITEM_ENTRADA = 1");
+    other.exec(bump, {{"V", 5.0}});
+    EXPECT_DOUBLE_EQ(run(cost), before + 5);
+    run("UPDATE KORVA_MAT.ITEM_ENTRADA SET VALOR_MERCADORIA = VALOR_MERCADORIA + 10 WHERE SEQUENCIAL_ITEM_ENTRADA = 1");
+    EXPECT_DOUBLE_EQ(run(cost), before + 15);
+    other.exec(bump, {{"V", -15.0}});
+    EXPECT_DOUBLE_EQ(run(cost), before);
+    // Through the access layer as well.
+    Runner r(connection);
+    EXPECT_DOUBLE_EQ(r.rows(QStringLiteral("SELECT KORVA_MAT.CUSTO_TOTAL_NOTA(1) FROM DUAL")).toDouble(), before);
 }
 
 } // namespace

@@ -330,3 +330,23 @@ TEST_F(SessionTest, DriverWithWrongParametersFails)
 }
 
 } // namespace
+
+// TO_CHAR keeps the text of each number per format; new national settings
+// give new texts for the same numbers.
+TEST_F(SessionTest, NumberTextsFollowTheNationalSettings)
+{
+    Runner r(s_db->login(s_db->settings().user, s_db->settings().password));
+    const QString sql = QStringLiteral("SELECT TO_CHAR(:V, '9G999D99') FROM DUAL");
+    struct Case {
+        double value;
+        const char* server;    // the server's default settings
+        const char* brazilian; // after KORVA.SET_NLS_PARAMETERS
+    };
+    const Case cases[] = {{1234.5, " 1,234.50", " 1.234,50"}, {7, "     7.00", "     7,00"}, {-0.25, "     -.25", "     -,25"}};
+    for (int round = 0; round < 2; ++round)
+        for (const Case& c : cases)
+            EXPECT_EQ(r.rows(sql, {{"V", c.value}}).toStdString(), c.server) << c.value;
+    r.exec(QStringLiteral("BEGIN KORVA.SET_NLS_PARAMETERS; END;"));
+    for (const Case& c : cases)
+        EXPECT_EQ(r.rows(sql, {{"V", c.value}}).toStdString(), c.brazilian) << c.value;
+}

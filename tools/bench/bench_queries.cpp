@@ -2,7 +2,6 @@
 // demo data, at two sizes, to show how they grow.
 //
 //   bench-queries [--sizes 10000,100000] [--dir DIR] [--plans] [--seed N] [--only NAME,...]
-//                 [--proposed-index]
 //
 // For each size it builds (or, with --dir, reuses) a demo database and times
 // opening each statement and reading every row, as a layout does:
@@ -10,9 +9,7 @@
 //   - Q_DadosPatrimonial once per row of Q_NotasItens (the asset block);
 //   - Q_Vencimentos once per invoice of Q_NotasItens (the instalment block).
 // Prints "name: value" lines; with --plans also the server's query plans.
-// --proposed-index first adds to each database the index the asset statement
-// needs and the server's schema lacks (see proposeIndex); a database that has
-// it can no longer take rows from a connection without the server's functions.
+// A database reused with --dir must have been made by the current schema.
 
 #include "module/invoices/NotasQueries.h"
 #include "platform/core/DateTime.h"
@@ -20,7 +17,6 @@
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
 #include "platform/db/Session.h"
-#include "platform/server/OracleText.h"
 #include "platform/server/Server.h"
 
 #include <QCoreApplication>
@@ -29,7 +25,6 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QTemporaryDir>
-#include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <map>
@@ -104,54 +99,11 @@ void printPlan(db::Database& database, db::Query& q)
     sqlite3_finalize(st);
 }
 
-// ROUND(number, places) as the server computes it (korva_round with mode 0):
-// whole numbers pass through, others round half away from zero.
-void roundLikeServer(sqlite3_context* ctx, int, sqlite3_value** argv)
-{
-    if (sqlite3_value_type(argv[0]) == SQLITE_NULL)
-        return sqlite3_result_null(ctx);
-    const int places = sqlite3_value_type(argv[1]) == SQLITE_NULL ? 0 : sqlite3_value_int(argv[1]);
-    if (sqlite3_value_type(argv[0]) == SQLITE_INTEGER && places >= 0)
-        return sqlite3_result_int64(ctx, sqlite3_value_int64(argv[0]));
-    const double v = server::roundDecimal(sqlite3_value_double(argv[0]), places);
-    if (std::isfinite(v) && std::floor(v) == v && std::fabs(v) < 9.0e15)
-        sqlite3_result_int64(ctx, qint64(v));
-    else
-        sqlite3_result_double(ctx, v);
-}
-
-// The asset statement looks items up by material, warehouse and unit value
-// rounded to four places; with only (material, warehouse) indexed every
-// lookup reads all items of the pair, which grows with the data. This is the
-// expression index (Oracle: a function-based index) that makes it a seek.
-const char* const kProposedIndex =
-    "CREATE INDEX IF NOT EXISTS IX_ITEM_ENTRADA_VALOR ON ITEM_ENTRADA "
-    "(CODIGO_MATERIAL, CODIGO_ALMOXARIFADO, korva_round(VALOR_UNITARIO, 4, 0))";
-
-void proposeIndex(const QString& dir)
-{
-    sqlite3* db = nullptr;
-    const QByteArray path = QDir(dir).filePath(server::schemaFileName(QStringLiteral("KORVA_MAT"))).toUtf8();
-    int rc = sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
-    if (rc == SQLITE_OK)
-        rc = sqlite3_create_function_v2(db, "korva_round", 3, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, roundLikeServer,
-                                        nullptr, nullptr, nullptr);
-    if (rc == SQLITE_OK)
-        rc = sqlite3_exec(db, kProposedIndex, nullptr, nullptr, nullptr);
-    if (rc == SQLITE_OK)
-        rc = sqlite3_exec(db, "ANALYZE", nullptr, nullptr, nullptr);
-    const QString error = rc == SQLITE_OK ? QString() : QString::fromUtf8(sqlite3_errmsg(db));
-    sqlite3_close_v2(db);
-    if (!error.isEmpty())
-        throw core::Error(QStringLiteral("proposed index: %1").arg(error));
-    line(QStringLiteral("proposed_index"), QString::fromLatin1(kProposedIndex));
-}
-
 struct Figures {
     QHash<QString, qint64> ns;
 };
 
-Figures runSize(const QString& dir, int invoices, quint64 seed, bool plans, const QStringList& only, bool index)
+Figures runSize(const QString& dir, int invoices, quint64 seed, bool plans, const QStringList& only)
 {
     auto wanted = [&](const QString& nome) { return only.isEmpty() || only.contains(nome, Qt::CaseInsensitive); };
     Figures out;
@@ -170,8 +122,6 @@ Figures runSize(const QString& dir, int invoices, quint64 seed, bool plans, cons
         settings = server::createDatabase(dir, options);
         line(QStringLiteral("create_%1_s").arg(tag), seconds(t.nsecsElapsed()));
     }
-    if (index)
-        proposeIndex(dir);
 
     db::Session session;
     const db::Session::Handle handle = session.addConnection(server::connect(dir, settings.user, settings.password));
@@ -295,7 +245,6 @@ int main(int argc, char** argv)
     bool plans = false;
     quint64 seed = 1;
     QStringList only;
-    bool index = false;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
         const QString& a = args.at(i);
@@ -317,12 +266,10 @@ int main(int argc, char** argv)
             seed = args.at(++i).toULongLong();
         } else if (a == QLatin1String("--only") && hasValue) {
             only = args.at(++i).split(QLatin1Char(','), Qt::SkipEmptyParts);
-        } else if (a == QLatin1String("--proposed-index")) {
-            index = true;
         } else if (a == QLatin1String("--plans")) {
             plans = true;
         } else {
-            std::fprintf(stderr, "usage: bench-queries [--sizes 10000,100000] [--dir DIR] [--plans] [--seed N] [--only NAME,...] [--proposed-index]\n");
+            std::fprintf(stderr, "usage: bench-queries [--sizes 10000,100000] [--dir DIR] [--plans] [--seed N] [--only NAME,...]\n");
             return 2;
         }
     }
@@ -340,7 +287,7 @@ int main(int argc, char** argv)
     try {
         std::vector<Figures> figures;
         for (int n : sizes)
-            figures.push_back(runSize(QDir(root).filePath(QStringLiteral("notas-%1-%2").arg(n).arg(seed)), n, seed, plans, only, index));
+            figures.push_back(runSize(QDir(root).filePath(QStringLiteral("notas-%1-%2").arg(n).arg(seed)), n, seed, plans, only));
         // Growth of each statement's time from the first size to the last.
         if (figures.size() >= 2) {
             const double scale = double(sizes.last()) / double(sizes.first());
