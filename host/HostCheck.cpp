@@ -93,10 +93,11 @@ int runCheck(const HostOptions& options, const QString& executableFolder)
             library.executa_rel_nota_entrada(false);
             QCoreApplication::processEvents();
             for (QWidget* w : visibleWindows())
-                if (!before.contains(w) && w->windowTitle() == QLatin1String("Notas Entrada"))
+                // Found by name: its caption is in the language handed over.
+                if (!before.contains(w) && w->objectName() == QLatin1String("F_Relatorio_Nota_Entrada"))
                     dialog = w;
             if (!dialog)
-                throw core::Error(QStringLiteral("no window \"Notas Entrada\" appeared"));
+                throw core::Error(QStringLiteral("no report dialog appeared"));
             dialog->close();
             QCoreApplication::processEvents();
             if (dialog && dialog->isVisible())

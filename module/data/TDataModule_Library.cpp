@@ -1,5 +1,6 @@
 #include "module/data/TDataModule_Library.h"
 
+#include "module/data/Traducao.h"
 #include "module/data/GridTranslations.h"
 #include "platform/core/Convert.h"
 #include "platform/core/DeploymentSettings.h"
@@ -37,12 +38,12 @@ QString senhaDoPapel(const db::Database& database)
 {
     const QString path = core::DeploymentSettings::locate(database.params().value(QStringLiteral("SERVER NAME")));
     if (path.isEmpty())
-        throw core::Error(QStringLiteral("Configurações de implantação não encontradas: não é possível habilitar o papel KORVA_USER."));
+        throw core::Error(notas::tr("Configurações de implantação não encontradas: não é possível habilitar o papel KORVA_USER."));
     const QString senha = core::DeploymentSettings::load(path).rolePassword;
     // It becomes part of a statement: letters and digits only.
     static const QRegularExpression valida(QStringLiteral("^[A-Za-z0-9_$#]+$"));
     if (!valida.match(senha).hasMatch())
-        throw core::Error(QStringLiteral("A senha do papel KORVA_USER nas configurações de implantação está vazia ou é inválida."));
+        throw core::Error(notas::tr("A senha do papel KORVA_USER nas configurações de implantação está vazia ou é inválida."));
     return senha;
 }
 
@@ -108,6 +109,12 @@ void TDataModule_Library::DBSync(db::Session::Handle handle)
     if (ui::LanguageDispatcher::languageName(idioma).isEmpty())
         idioma = 1;
     siLangDispatcher_Main->setActiveLanguage(idioma);
+    // The grid's translation file, when one was loaded, keeps the last word on
+    // the grid's own texts: installed again, it is asked first.
+    if (cxLocalizer->active()) {
+        cxLocalizer->setActive(false);
+        cxLocalizer->setActive(true);
+    }
 }
 
 QString TDataModule_Library::LeParametrosSessao()

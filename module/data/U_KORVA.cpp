@@ -1,5 +1,6 @@
 #include "module/data/U_KORVA.h"
 
+#include "module/data/Traducao.h"
 #include "platform/core/Errors.h"
 #include "platform/db/Query.h"
 
@@ -14,7 +15,7 @@ void exigeNome(const QString& nome)
     static const QRegularExpression valido(
         QStringLiteral("^[A-Za-z_][A-Za-z0-9_$#]*(\\.[A-Za-z_][A-Za-z0-9_$#]*)*$"));
     if (!valido.match(nome).hasMatch())
-        throw core::Error(QStringLiteral("Nome de tabela ou coluna inválido: \"%1\"").arg(nome));
+        throw core::Error(notas::tr("Nome de tabela ou coluna inválido: \"%1\"").arg(nome));
 }
 
 QString maiusculasAaZ(const QString& texto)
@@ -102,7 +103,7 @@ core::DateTime DataHoraServidor()
     q.setSql({QStringLiteral("SELECT SYSDATE \"Data\" FROM DUAL")});
     q.open();
     if (q.eof())
-        throw core::Error(QStringLiteral("O servidor não informou a data e a hora."));
+        throw core::Error(notas::tr("O servidor não informou a data e a hora."));
     return q.fieldByName(QStringLiteral("Data")).asDateTime();
 }
 
@@ -136,7 +137,7 @@ void InsereClausulaIn(int chave, const core::Any& valor)
         coluna = QStringLiteral("CARACTER ) ");
         break;
     default:
-        throw core::Error(QStringLiteral("Tipo de dado inválido!"));
+        throw core::Error(notas::tr("Tipo de dado inválido!"));
     }
     db::Query q;
     q.setName(QStringLiteral("InsereClausulaIn"));

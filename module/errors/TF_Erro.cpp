@@ -1,6 +1,7 @@
 #include "module/errors/TF_Erro.h"
 
 #include "module/errors/TF_ProcessarContabilizacaoInconsistencia.h"
+#include "platform/ui/LanguageDispatcher.h"
 #include "platform/core/DeploymentSettings.h"
 #include "platform/core/Errors.h"
 #include "platform/db/Database.h"
@@ -78,6 +79,8 @@ QPixmap icone(const QSize& tamanho)
 
 TF_Erro::TF_Erro(QWidget* owner) : QDialog(owner)
 {
+    // Follows the module's language wherever it is parented.
+    ui::LanguageDispatcher::markModuleWindow(this);
     setObjectName(QStringLiteral("F_Erro"));
     setWindowTitle(QStringLiteral("Mensagem"));
     // No border and no caption bar: the caption is never shown.

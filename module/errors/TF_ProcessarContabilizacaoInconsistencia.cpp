@@ -1,5 +1,6 @@
 #include "module/errors/TF_ProcessarContabilizacaoInconsistencia.h"
 
+#include "module/data/Traducao.h"
 #include "module/data/U_KORVA.h"
 #include "module/reportui/Icones.h"
 #include "platform/core/Format.h"
@@ -77,6 +78,7 @@ TF_ProcessarContabilizacaoInconsistencia::~TF_ProcessarContabilizacaoInconsisten
 void TF_ProcessarContabilizacaoInconsistencia::montaGrade()
 {
     cxGrid1 = new ui::DataGrid(clientArea());
+    cxGrid1->model()->setTitleContext(notas::kContextoTraducao);
     cxGrid1->setObjectName(QStringLiteral("cxGrid1"));
     auto* layout = new QVBoxLayout(clientArea());
     layout->setContentsMargins(0, 0, 0, 0);
@@ -109,6 +111,7 @@ void TF_ProcessarContabilizacaoInconsistencia::montaGrade()
 void TF_ProcessarContabilizacaoInconsistencia::montaRelatorio()
 {
     Relatorio.setName(QStringLiteral("Relatorio"));
+    Relatorio.setTextContext(notas::kContextoTraducao);
     Relatorio.setPaper(Paper::A4, Orientation::Portrait);
     Relatorio.setPaperSize(210.079, 296.863);
     Relatorio.setMargins({.top = 6.35, .bottom = 19.05, .left = 6.35, .right = 6.35});

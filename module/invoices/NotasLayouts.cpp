@@ -1,5 +1,6 @@
 #include "module/invoices/NotasLayouts.h"
 
+#include "module/data/Traducao.h"
 #include "module/data/U_KORVA.h"
 #include "module/invoices/NotasLayoutsComum.h"
 #include "module/invoices/NotasQueries.h"
@@ -17,6 +18,7 @@ namespace notas_layout {
 void configura(Report& relatorio, const QString& nome, Orientation orientacao)
 {
     relatorio.setName(nome);
+    relatorio.setTextContext(notas::kContextoTraducao);
     relatorio.setPaper(Paper::A4, orientacao);
     relatorio.setPaperSizeCode(9);
     relatorio.setMargins({.top = 6.35, .bottom = 6.35, .left = 8.00, .right = 6.35});
@@ -56,7 +58,8 @@ Image& montaCabecalho(Report& relatorio, const Cabecalho& c, const QString& nome
                                                QStringLiteral("P_EMPENHO")};
     for (size_t i = 0; i < linhas.size(); ++i) {
         banda.addLabel(esquerda[i], Box::rightEdge(c.direitaLegendasEsq, linhas[i]), legenda, Align::Right);
-        banda.addDBText(camposEsquerda[i], {19.32, linhas[i], 79.90}, valor);
+        // The statements give "< Todas >" and the like for an open filter.
+        banda.addDBText(camposEsquerda[i], {19.32, linhas[i], 79.90}, valor).setTranslatesValue(true);
     }
     banda.addLabel(QStringLiteral("Nota:"), Box::rightEdge(c.direitaLegendasDir, linhas[0]), legenda, Align::Right);
     banda.addLabel(QStringLiteral("Categoria:"), Box::rightEdge(c.direitaLegendasDir, linhas[1]), legenda,
@@ -64,7 +67,7 @@ Image& montaCabecalho(Report& relatorio, const Cabecalho& c, const QString& nome
     banda.addLabel(QStringLiteral("Conta Contábil:"), {100.54, linhas[2], c.larguraContaContabil}, legenda,
                    Align::Left);
     for (size_t i = 0; i < linhas.size(); ++i)
-        banda.addDBText(camposDireita[i], {c.valoresDir, linhas[i], c.larguraValoresDir}, valor);
+        banda.addDBText(camposDireita[i], {c.valoresDir, linhas[i], c.larguraValoresDir}, valor).setTranslatesValue(true);
     banda.addLine({0, c.linhaFinal, largura});
     return logo;
 }

@@ -1,5 +1,6 @@
 #include "module/invoices/NotasQueries.h"
 
+#include "module/data/Traducao.h"
 #include "platform/core/Errors.h"
 #include "platform/db/Database.h"
 
@@ -107,7 +108,7 @@ db::Query& NotasQueries::consulta(const QString& nome)
     for (int i = 0; i < kNomes.size(); ++i)
         if (kNomes.at(i).compare(nome, Qt::CaseInsensitive) == 0)
             return *todas[i];
-    throw core::Error(QStringLiteral("Consulta desconhecida: '%1'").arg(nome));
+    throw core::Error(notas::tr("Consulta desconhecida: '%1'").arg(nome));
 }
 
 void NotasQueries::vinculaFiltros(db::Query& query, const FiltroNotas& filtro)
@@ -131,6 +132,6 @@ QString NotasQueries::textoSql(const QString& nome)
 {
     QFile file(QStringLiteral(":/invoices/sql/%1.sql").arg(nome));
     if (!file.open(QIODevice::ReadOnly))
-        throw core::Error(QStringLiteral("Instrução SQL '%1' não encontrada no módulo").arg(nome));
+        throw core::Error(notas::tr("Instrução SQL '%1' não encontrada no módulo").arg(nome));
     return QString::fromUtf8(file.readAll());
 }

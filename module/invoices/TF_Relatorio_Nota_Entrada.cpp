@@ -1,5 +1,6 @@
 #include "module/invoices/TF_Relatorio_Nota_Entrada.h"
 
+#include "module/data/Traducao.h"
 #include "module/data/U_KORVA.h"
 #include "module/invoices/NotasLayouts.h"
 #include "module/invoices/NotasQueries.h"
@@ -29,13 +30,26 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QToolButton>
+#include <algorithm>
 #include <cmath>
 
 namespace {
 
-const QString kTodas = QStringLiteral("<Todas>");
-const QString kTodos = QStringLiteral("<Todos>");
-const QString kTodasEspacado = QStringLiteral("< Todas >");
+// A display label that stands for "every one" keeps the caption's source, so
+// it follows the language; one that shows a name does not.
+const char* const kOrigem = "korvaCaptionSource";
+
+void mostraTodas(QLabel* label, const char* origem)
+{
+    label->setText(notas::tr(origem));
+    label->setProperty(kOrigem, QByteArray(origem));
+}
+
+void mostraDado(QLabel* label, const QString& texto)
+{
+    label->setText(texto);
+    label->setProperty(kOrigem, QVariant());
+}
 
 // Blanks, line breaks and other control characters off both ends.
 QString apara(const QString& text)
@@ -63,6 +77,11 @@ QStringList linhasDoMemo(const QPlainTextEdit* memo)
         linhas.removeLast();
     return linhas;
 }
+
+// Where the fields start, right of the captions (at least).
+constexpr int kXCampo = 104;
+constexpr int kTopoGrupos = 234;
+constexpr int kLarguraCliente = 520;
 
 QLabel* rotulo(const QString& texto, QWidget* parent, int x, int y)
 {
@@ -126,14 +145,14 @@ bool entradaDoUsuario(const QFocusEvent* event)
 TF_PesquisaGlobal& pesquisaGlobal()
 {
     if (!Module::instance().F_PesquisaGlobal)
-        throw core::Error(QStringLiteral("A janela de pesquisa do módulo não existe (módulo não iniciado)."));
+        throw core::Error(notas::tr("A janela de pesquisa do módulo não existe (módulo não iniciado)."));
     return *Module::instance().F_PesquisaGlobal;
 }
 
 TF_PesquisaGlobal2& pesquisaGlobal2()
 {
     if (!Module::instance().F_PesquisaGlobal2)
-        throw core::Error(QStringLiteral("A janela de pesquisa do módulo não existe (módulo não iniciado)."));
+        throw core::Error(notas::tr("A janela de pesquisa do módulo não existe (módulo não iniciado)."));
     return *Module::instance().F_PesquisaGlobal2;
 }
 
@@ -171,10 +190,11 @@ TF_Relatorio_Nota_Entrada::~TF_Relatorio_Nota_Entrada()
 void TF_Relatorio_Nota_Entrada::montaControles()
 {
     QWidget* area = clientArea();
-    setClientSize(520, 318);
+    setClientSize(kLarguraCliente, 318);
 
-    const int xCampo = 104;
-    rotulo(QStringLiteral("Empresa"), area, 12, 15);
+    const int xCampo = kXCampo;
+    m_xCampo = kXCampo;
+    m_rotulos << rotulo(QStringLiteral("Empresa"), area, 12, 15);
     Edit4 = new ui::CurrencyEdit(area);
     Edit4->setObjectName(QStringLiteral("Edit4"));
     Edit4->setDecimals(2);
@@ -184,14 +204,14 @@ void TF_Relatorio_Nota_Entrada::montaControles()
     b_empresa = botaoPesquisa(QStringLiteral("b_empresa"), area, xCampo + 66, 11);
     Label11 = rotuloExibicao(QStringLiteral("Label11"), QStringLiteral("-"), area, xCampo + 94, 12, 320);
 
-    rotulo(QStringLiteral("Fornecedor"), area, 12, 42);
+    m_rotulos << rotulo(QStringLiteral("Fornecedor"), area, 12, 42);
     Edit1 = new QLineEdit(area);
     Edit1->setObjectName(QStringLiteral("Edit1"));
     Edit1->setGeometry(xCampo, 39, 64, 21);
     b_fornecedor = botaoPesquisa(QStringLiteral("b_fornecedor"), area, xCampo + 66, 38);
     Label3 = rotuloExibicao(QStringLiteral("Label3"), QString(), area, xCampo + 94, 39, 320);
 
-    rotulo(QStringLiteral("Nota"), area, 12, 69);
+    m_rotulos << rotulo(QStringLiteral("Nota"), area, 12, 69);
     Edit2 = new ui::CurrencyEdit(area);
     Edit2->setObjectName(QStringLiteral("Edit2"));
     Edit2->setDecimals(0);
@@ -200,7 +220,7 @@ void TF_Relatorio_Nota_Entrada::montaControles()
     Edit2->setGeometry(xCampo, 66, 64, 21);
     Label8 = rotuloExibicao(QStringLiteral("Label8"), QString(), area, xCampo + 94, 66, 200);
 
-    rotulo(QStringLiteral("Período"), area, 12, 96);
+    m_rotulos << rotulo(QStringLiteral("Período"), area, 12, 96);
     DateEdit1 = new ui::DateEdit(area);
     DateEdit1->setObjectName(QStringLiteral("DateEdit1"));
     DateEdit1->setGeometry(xCampo, 93, 84, 21);
@@ -208,33 +228,35 @@ void TF_Relatorio_Nota_Entrada::montaControles()
     DateEdit2->setObjectName(QStringLiteral("DateEdit2"));
     DateEdit2->setGeometry(xCampo + 90, 93, 84, 21);
 
-    rotulo(QStringLiteral("Categoria"), area, 12, 123);
+    m_rotulos << rotulo(QStringLiteral("Categoria"), area, 12, 123);
     edtCategoria = new QPlainTextEdit(area);
     edtCategoria->setObjectName(QStringLiteral("edtCategoria"));
     edtCategoria->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     edtCategoria->setTabChangesFocus(true);
     edtCategoria->setGeometry(xCampo, 120, 150, 50);
     SpeedButton1 = botaoPesquisa(QStringLiteral("SpeedButton1"), area, xCampo + 152, 119);
-    Label7 = rotuloExibicao(QStringLiteral("Label7"), kTodas, area, xCampo + 180, 120, 200);
+    Label7 = rotuloExibicao(QStringLiteral("Label7"), QString(), area, xCampo + 180, 120, 200);
+    mostraTodas(Label7, "<Todas>");
 
-    rotulo(QStringLiteral("Conta Contábil"), area, 12, 179);
+    m_rotulos << rotulo(QStringLiteral("Conta Contábil"), area, 12, 179);
     edtContaContabil = new QPlainTextEdit(area);
     edtContaContabil->setObjectName(QStringLiteral("edtContaContabil"));
     edtContaContabil->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     edtContaContabil->setTabChangesFocus(true);
     edtContaContabil->setGeometry(xCampo, 176, 150, 50);
     SpeedButton2 = botaoPesquisa(QStringLiteral("SpeedButton2"), area, xCampo + 152, 175);
-    Label13 = rotuloExibicao(QStringLiteral("Label13"), kTodas, area, xCampo + 180, 176, 200);
+    Label13 = rotuloExibicao(QStringLiteral("Label13"), QString(), area, xCampo + 180, 176, 200);
+    mostraTodas(Label13, "<Todas>");
 
     RadioGroupTipo = new TRadioGroup(QStringLiteral("Tipo"), {QStringLiteral("Notas"), QStringLiteral("Notas/Itens")}, 2, area);
     RadioGroupTipo->setObjectName(QStringLiteral("RadioGroupTipo"));
-    RadioGroupTipo->setGeometry(12, 234, 200, 44);
+    RadioGroupTipo->setGeometry(12, kTopoGrupos, 200, 44);
     RadioGroupTipo->setItemIndex(1);
     RadioGroupAgrupamento = new TRadioGroup(QStringLiteral("Agrupado por"),
                                             {QStringLiteral("Data"), QStringLiteral("Fornecedor"), QStringLiteral("Nota")},
                                             3, area);
     RadioGroupAgrupamento->setObjectName(QStringLiteral("RadioGroupAgrupamento"));
-    RadioGroupAgrupamento->setGeometry(218, 234, 290, 44);
+    RadioGroupAgrupamento->setGeometry(218, kTopoGrupos, 290, 44);
     RadioGroupAgrupamento->setItemIndex(0);
     RadioGroupAgrupamento->setEnabled(false);
 
@@ -262,6 +284,7 @@ void TF_Relatorio_Nota_Entrada::montaControles()
     connect(SpeedButton1, &QToolButton::clicked, this, ui::guarded([this] { SpeedButton1Click(); }));
     connect(SpeedButton2, &QToolButton::clicked, this, ui::guarded([this] { SpeedButton2Click(); }));
     connect(RadioGroupTipo, &TRadioGroup::clicked, this, ui::guarded([this] { RadioGroupTipoClick(); }));
+    ajustaAoTexto();
 }
 
 bool TF_Relatorio_Nota_Entrada::eventFilter(QObject* watched, QEvent* event)
@@ -303,17 +326,68 @@ void TF_Relatorio_Nota_Entrada::FormShow()
     p_empenho = 0;
 }
 
+void TF_Relatorio_Nota_Entrada::changeEvent(QEvent* event)
+{
+    TF_Print_Form::changeEvent(event);
+    if (event->type() != QEvent::LanguageChange)
+        return;
+    for (QLabel* label : {Label11, Label3, Label8, Label7, Label13}) {
+        const QByteArray origem = label->property(kOrigem).toByteArray();
+        if (!origem.isEmpty())
+            label->setText(notas::tr(origem.constData()));
+    }
+    ajustaAoTexto();
+}
+
+void TF_Relatorio_Nota_Entrada::ajustaAoTexto()
+{
+    QWidget* area = clientArea();
+    int direita = 0;
+    for (QLabel* rotulo : m_rotulos) {
+        rotulo->adjustSize();
+        direita = std::max(direita, rotulo->geometry().right());
+    }
+    const int xCampo = std::max(kXCampo, direita + 8);
+    const int desvio = xCampo - m_xCampo;
+    if (desvio != 0) {
+        // Everything right of the captions above the groups moves; the
+        // labels that show names give up the width, so nothing leaves the window.
+        const QList<QLabel*> exibicao = {Label11, Label3, Label8, Label7, Label13};
+        for (QObject* filho : area->children()) {
+            auto* w = qobject_cast<QWidget*>(filho);
+            if (!w || w->isWindow() || w->x() < m_xCampo || w->y() >= kTopoGrupos)
+                continue;
+            w->move(w->x() + desvio, w->y());
+            if (exibicao.contains(qobject_cast<QLabel*>(w)))
+                w->resize(w->width() - desvio, w->height());
+        }
+        m_xCampo = xCampo;
+    }
+
+    const int margem = 12;
+    const int larguraTipo = std::max(200, RadioGroupTipo->sizeHint().width());
+    RadioGroupTipo->resize(larguraTipo, RadioGroupTipo->height());
+    const int xDireita = margem + larguraTipo + 6;
+    RadioGroupAgrupamento->setGeometry(xDireita, RadioGroupAgrupamento->y(), kLarguraCliente - margem - xDireita,
+                                       RadioGroupAgrupamento->height());
+    Chk_DadosPatrimonial->resize(std::max(Chk_DadosPatrimonial->sizeHint().width(), larguraTipo),
+                                 Chk_DadosPatrimonial->height());
+    Chk_VencimentoNota->setGeometry(xDireita, Chk_VencimentoNota->y(),
+                                    std::min(std::max(220, Chk_VencimentoNota->sizeHint().width()), kLarguraCliente - xDireita),
+                                    Chk_VencimentoNota->height());
+}
+
 // ---- company ----
 
 void TF_Relatorio_Nota_Entrada::CurrencyEdit1Exit()
 {
     if (Edit4->value() == 0) {
-        Label11->setText(kTodasEspacado);
+        mostraTodas(Label11, "< Todas >");
         return;
     }
     const core::Any nome = BuscaCampo(QStringLiteral("KORVA_FIS.Empresa"), QStringLiteral("Razao_Social"),
                                       QStringLiteral("Codigo_empresa"), QString(), Edit4->displayedText());
-    Label11->setText(nome.isNullOrEmpty() ? QString() : nome.toText());
+    mostraDado(Label11, nome.isNullOrEmpty() ? QString() : nome.toText());
 }
 
 void TF_Relatorio_Nota_Entrada::CurrencyEdit1KeyDown(QKeyEvent* key)
@@ -336,17 +410,17 @@ void TF_Relatorio_Nota_Entrada::b_empresaClick()
 void TF_Relatorio_Nota_Entrada::Edit1Exit()
 {
     if (Edit1->text().isEmpty()) {
-        Label3->setText(kTodos);
+        mostraTodas(Label3, "<Todos>");
         return;
     }
     const core::Any nome = BuscaCampo(QStringLiteral("KORVA_MAT.FORNECEDOR"), QStringLiteral("RAZAO_SOCIAL"),
                                       QStringLiteral("CODIGO_FORNECEDOR"), QString(), Edit1->text());
     if (!nome.isNullOrEmpty()) {
-        Label3->setText(nome.toText());
+        mostraDado(Label3, nome.toText());
         return;
     }
-    ui::showMessage(QStringLiteral("Fornecedor não encontrado no Sistema!"), QMessageBox::Information);
-    Label3->setText(kTodos);
+    ui::showMessage(notas::tr("Fornecedor não encontrado no Sistema!"), QMessageBox::Information);
+    mostraTodas(Label3, "<Todos>");
 }
 
 void TF_Relatorio_Nota_Entrada::Edit1KeyDown(QKeyEvent* key)
@@ -376,10 +450,10 @@ void TF_Relatorio_Nota_Entrada::Edit2Enter()
 void TF_Relatorio_Nota_Entrada::Edit2Exit()
 {
     if (Edit2->value() != 0) {
-        Label8->clear();
+        mostraDado(Label8, QString());
         return;
     }
-    Label8->setText(kTodasEspacado);
+    mostraTodas(Label8, "< Todas >");
     DateEdit1->setEnabled(true);
     DateEdit2->setEnabled(true);
     DateEdit1->setFocus();
@@ -428,7 +502,10 @@ void TF_Relatorio_Nota_Entrada::saiLista(QPlainTextEdit* memo, QLabel* label,
     m_listaComFalha = memo;
     (this->*insere)();
     m_listaComFalha = nullptr;
-    label->setText(apara(memo->toPlainText()).isEmpty() ? kTodas : QString());
+    if (apara(memo->toPlainText()).isEmpty())
+        mostraTodas(label, "<Todas>");
+    else
+        mostraDado(label, QString());
 }
 
 void TF_Relatorio_Nota_Entrada::edtCategoriaExit()
@@ -499,9 +576,9 @@ void TF_Relatorio_Nota_Entrada::B_VisualizaClick(QObject* sender)
     const double nota = Edit2->value();
     if (nota == 0) {
         if (DateEdit1->isEmptyMask() || DateEdit2->isEmptyMask())
-            falhaNoPeriodo(QStringLiteral("Período inicial e/ou final inválido"));
+            falhaNoPeriodo(notas::tr("Período inicial e/ou final inválido"));
         if (*DateEdit2->date() < *DateEdit1->date())
-            falhaNoPeriodo(QStringLiteral("Período inicial não pode ser maior que o final"));
+            falhaNoPeriodo(notas::tr("Período inicial não pode ser maior que o final"));
     }
 
     db::Query* query = nullptr;

@@ -2,6 +2,7 @@
 
 #include "module/reportui/TF_Print_Form.h"
 
+#include <QList>
 #include <QStringList>
 #include <functional>
 #include <memory>
@@ -98,9 +99,14 @@ protected:
     void B_VisualizaClick(QObject* sender) override;
     void B_ImprimeClick(QObject* sender) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void montaControles();
+    // Makes room for the captions of the language shown: the field column
+    // moves right of the widest caption, the "Tipo" group and the check boxes
+    // widen as their items need.
+    void ajustaAoTexto();
     // Storing, leaving and picking work alike for both lists.
     void insereLista(QPlainTextEdit* memo, int chave, int& flag);
     void saiLista(QPlainTextEdit* memo, QLabel* label, void (TF_Relatorio_Nota_Entrada::*insere)());
@@ -113,4 +119,6 @@ private:
     // The memo whose list failed to store when the focus last left it; a
     // Preview or Print started by that leave does not run.
     QPlainTextEdit* m_listaComFalha = nullptr;
+    QList<QLabel*> m_rotulos; // the captions left of the fields
+    int m_xCampo = 0;         // where the field column starts now
 };

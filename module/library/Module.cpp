@@ -1,5 +1,6 @@
 #include "module/library/Module.h"
 
+#include "module/data/Traducao.h"
 #include "module/data/TDataModule_Library.h"
 #include "module/data/U_KORVA.h"
 #include "module/errors/TF_Erro.h"
@@ -33,7 +34,7 @@ ui::Application& Module::ensureApplication()
 void Module::startUp()
 {
     if (F_PesquisaGlobal || F_PesquisaGlobal2 || F_Erro || DataModule_Library)
-        throw core::Error(QStringLiteral("O módulo já foi iniciado."));
+        throw core::Error(notas::tr("O módulo já foi iniciado."));
     ui::Application& app = ensureApplication();
     // Our grid and edit controls need no start-up call of their own.
     F_PesquisaGlobal = app.adopt(new TF_PesquisaGlobal());
@@ -70,7 +71,7 @@ void Module::DBSync(db::Session::Handle handle)
 {
     ui::Application& app = ensureApplication();
     if (!F_Erro || !DataModule_Library)
-        throw core::Error(QStringLiteral("O módulo não está iniciado."));
+        throw core::Error(notas::tr("O módulo não está iniciado."));
     QPointer<TF_Erro> erro = F_Erro;
     app.setErrorHandler([erro](const std::exception& e) {
         if (!erro)
@@ -96,7 +97,7 @@ void Module::executa_rel_nota_entrada(bool modal)
     // difference of exactly 0.125 day is not lost to rounding of the fractions.
     const qint64 diferenca = std::llround((servidor.days() - local.days()) * 86400000.0);
     if (diferenca > clockToleranceMs || diferenca < -clockToleranceMs) {
-        ui::showMessage(QStringLiteral("Data/hora do servidor é muito diferente do computador local."),
+        ui::showMessage(notas::tr("Data/hora do servidor é muito diferente do computador local."),
                         QMessageBox::Warning);
         return;
     }

@@ -1,5 +1,6 @@
 #include "module/lookup/OrdenaPorColuna.h"
 
+#include "module/data/Traducao.h"
 #include "module/lookup/ClausulaPesquisa.h"
 #include "module/lookup/CursorEspera.h"
 #include "platform/core/Errors.h"
@@ -66,7 +67,7 @@ void OrdenaPorColuna(db::DataSet* dataSet, const QString& campo)
         query->open();
     } catch (...) {
         cursor.restaura();
-        ui::showMessage(QStringLiteral("Erro no filtro!"), QMessageBox::Critical);
+        ui::showMessage(notas::tr("Erro no filtro!"), QMessageBox::Critical);
         query->setSql(antigas);
         query->setParams(parametros);
         query->close();

@@ -1,10 +1,12 @@
 #include "module/lookup/TF_PesquisaGlobal.h"
 
+#include "module/data/Traducao.h"
 #include "module/lookup/ClausulaPesquisa.h"
 #include "module/lookup/OrdenaPorColuna.h"
 #include "module/lookup/TGradePesquisa.h"
 #include "module/reportui/FormKeys.h"
 #include "module/reportui/Icones.h"
+#include "platform/ui/LanguageDispatcher.h"
 #include "platform/core/Errors.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ToolBar.h"
@@ -41,6 +43,8 @@ QAction* itemDeMenu(QMenu* menu, const char* nome, const QString& texto, const Q
 
 TF_PesquisaGlobal::TF_PesquisaGlobal(QWidget* owner) : QDialog(owner)
 {
+    // Follows the module's language wherever it is parented.
+    ui::LanguageDispatcher::markModuleWindow(this);
     setObjectName(QStringLiteral("F_PesquisaGlobal"));
     setWindowTitle(QStringLiteral("Pesquisa "));
     Query.setName(QStringLiteral("Query"));
@@ -170,7 +174,7 @@ core::Any TF_PesquisaGlobal::Open()
     FormShow();
     const int colunas = Query.fieldCount();
     if (ResultField < 1 || ResultField > colunas)
-        throw core::Error(QStringLiteral("Pesquisa: a coluna de resultado %1 não está entre 1 e %2.")
+        throw core::Error(notas::tr("Pesquisa: a coluna de resultado %1 não está entre 1 e %2.")
                               .arg(ResultField)
                               .arg(colunas));
 
@@ -204,7 +208,7 @@ core::Any TF_PesquisaGlobal::Open()
 core::Any TF_PesquisaGlobal::GetResults(int index) const
 {
     if (index < 1 || index > int(Results.size()))
-        throw core::Error(QStringLiteral("Pesquisa: a coluna %1 não está entre 1 e %2.").arg(index).arg(Results.size()));
+        throw core::Error(notas::tr("Pesquisa: a coluna %1 não está entre 1 e %2.").arg(index).arg(Results.size()));
     return Results[size_t(index - 1)];
 }
 

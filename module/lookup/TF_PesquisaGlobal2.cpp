@@ -1,9 +1,11 @@
 #include "module/lookup/TF_PesquisaGlobal2.h"
 
+#include "module/data/Traducao.h"
 #include "module/lookup/CursorEspera.h"
 #include "module/lookup/TGradePesquisa.h"
 #include "module/reportui/FormKeys.h"
 #include "module/reportui/Icones.h"
+#include "platform/ui/LanguageDispatcher.h"
 #include "platform/core/Errors.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ToolBar.h"
@@ -39,6 +41,8 @@ QAction* itemDeMenu(QMenu* menu, const char* nome, const QString& texto, const Q
 
 TF_PesquisaGlobal2::TF_PesquisaGlobal2(QWidget* owner) : QDialog(owner)
 {
+    // Follows the module's language wherever it is parented.
+    ui::LanguageDispatcher::markModuleWindow(this);
     setObjectName(QStringLiteral("F_PesquisaGlobal2"));
     setWindowTitle(QStringLiteral("Pesquisa "));
     Query.setName(QStringLiteral("Query"));
@@ -65,6 +69,8 @@ TF_PesquisaGlobal2::TF_PesquisaGlobal2(QWidget* owner) : QDialog(owner)
     ComboBox1 = new QComboBox(painel);
     ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
     ComboBox1->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    // Never narrower than its longest item: the word box gives way instead.
+    ComboBox1->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     linha->addWidget(ComboBox1);
     ComboBox2 = new QComboBox(painel);
     ComboBox2->setObjectName(QStringLiteral("ComboBox2"));
@@ -72,6 +78,8 @@ TF_PesquisaGlobal2::TF_PesquisaGlobal2(QWidget* owner) : QDialog(owner)
     negrito.setBold(true);
     ComboBox2->setFont(negrito);
     ComboBox2->addItems(Operadores());
+    ComboBox2->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    ComboBox2->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     linha->addWidget(ComboBox2);
     Word_Search = new QLineEdit(painel);
     Word_Search->setObjectName(QStringLiteral("Word_Search"));
@@ -174,7 +182,7 @@ core::Any TF_PesquisaGlobal2::Open(const QString& SQL, int ResultField, int Defa
     const int colunas = Query.fieldCount();
     const auto confere = [](const char* nome, int posicao, int limite) {
         if (posicao < 1 || posicao > limite)
-            throw core::Error(QStringLiteral("Pesquisa: %1 %2 não está entre 1 e %3.")
+            throw core::Error(notas::tr("Pesquisa: %1 %2 não está entre 1 e %3.")
                                   .arg(QLatin1String(nome))
                                   .arg(posicao)
                                   .arg(limite));
@@ -187,7 +195,9 @@ core::Any TF_PesquisaGlobal2::Open(const QString& SQL, int ResultField, int Defa
         B_Pesquisa->show();
         Pesquisar1->setEnabled(true);
         ComboBox1->clear();
-        ComboBox1->addItems(Query.fieldNames());
+        // Each item keeps its field name as data: the text shown may be translated.
+        for (const QString& campo : Query.fieldNames())
+            ComboBox1->addItem(campo, campo);
         ComboBox1->setCurrentIndex(DefaultField - 1);
         ComboBox2->setCurrentIndex(DefaultOperator - 1);
     } else {
@@ -232,7 +242,8 @@ void TF_PesquisaGlobal2::B_PesquisaClick()
     CursorEspera cursor;
     QStringList linhas = Query.sql();
     SubstituiCondicao(linhas,
-                      CondicaoPesquisa(ComboBox1->currentText(), ComboBox2->currentText(), Word_Search->text(), Caso()));
+                      CondicaoPesquisa(ComboBox1->currentData().toString(), Operadores().value(ComboBox2->currentIndex()),
+                                       Word_Search->text(), Caso()));
     Query.setSql(linhas);
     Query.open();
 }

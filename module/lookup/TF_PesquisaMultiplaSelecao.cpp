@@ -1,8 +1,10 @@
 #include "module/lookup/TF_PesquisaMultiplaSelecao.h"
 
+#include "module/data/Traducao.h"
 #include "module/lookup/CursorEspera.h"
 #include "module/reportui/FormKeys.h"
 #include "module/reportui/Icones.h"
+#include "platform/ui/LanguageDispatcher.h"
 #include "platform/core/Errors.h"
 #include "platform/core/Format.h"
 #include "platform/core/FormatSettings.h"
@@ -105,6 +107,8 @@ QString textoDe(const core::Any& valor)
 
 TF_PesquisaMultiplaSelecao::TF_PesquisaMultiplaSelecao(QWidget* owner) : QDialog(owner)
 {
+    // Follows the module's language wherever it is parented.
+    ui::LanguageDispatcher::markModuleWindow(this);
     setObjectName(QStringLiteral("F_PesquisaMultiplaSelecao"));
     setWindowTitle(QStringLiteral("Pesquisa "));
     QueryConsulta.setName(QStringLiteral("QueryConsulta"));
@@ -135,6 +139,8 @@ TF_PesquisaMultiplaSelecao::TF_PesquisaMultiplaSelecao(QWidget* owner) : QDialog
     ComboBox1 = new QComboBox(painel);
     ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
     ComboBox1->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    // Never narrower than its longest item: the word box gives way instead.
+    ComboBox1->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     linha->addWidget(ComboBox1);
     ComboBox2 = new QComboBox(painel);
     ComboBox2->setObjectName(QStringLiteral("ComboBox2"));
@@ -142,6 +148,8 @@ TF_PesquisaMultiplaSelecao::TF_PesquisaMultiplaSelecao(QWidget* owner) : QDialog
     negrito.setBold(true);
     ComboBox2->setFont(negrito);
     ComboBox2->addItems(Operadores());
+    ComboBox2->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    ComboBox2->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     linha->addWidget(ComboBox2);
     Word_Search = new QLineEdit(painel);
     Word_Search->setObjectName(QStringLiteral("Word_Search"));
@@ -173,6 +181,7 @@ TF_PesquisaMultiplaSelecao::TF_PesquisaMultiplaSelecao(QWidget* owner) : QDialog
     layout->addWidget(Panel1);
 
     cxGrid1 = new ui::DataGrid(this);
+    cxGrid1->model()->setTitleContext(notas::kContextoTraducao);
     cxGrid1->setObjectName(QStringLiteral("cxGrid1"));
     cxGrid1->setGroupByBoxVisible(false);
     cxGrid1->setDataSet(&QueryConsulta);
@@ -263,12 +272,12 @@ std::unique_ptr<QStringList> TF_PesquisaMultiplaSelecao::Open(const QString& SQL
     const QStringList nomes = QueryConsulta.fieldNames();
     const int colunas = int(nomes.size()) - 1;
     if (colunas > maximoColunas)
-        throw core::Error(QStringLiteral("Pesquisa: a consulta tem %1 colunas; o máximo é %2.").arg(colunas).arg(maximoColunas));
+        throw core::Error(notas::tr("Pesquisa: a consulta tem %1 colunas; o máximo é %2.").arg(colunas).arg(maximoColunas));
     if (std::count_if(nomes.begin(), nomes.end(), [](const QString& n) { return n.toUpper() == QLatin1String("SEL"); }) > 1)
-        throw core::Error(QStringLiteral("Pesquisa: a consulta não pode ter uma coluna chamada SEL."));
+        throw core::Error(notas::tr("Pesquisa: a consulta não pode ter uma coluna chamada SEL."));
     const auto confere = [](const char* nome, int posicao, int limite) {
         if (posicao < 1 || posicao > limite)
-            throw core::Error(QStringLiteral("Pesquisa: %1 %2 não está entre 1 e %3.")
+            throw core::Error(notas::tr("Pesquisa: %1 %2 não está entre 1 e %3.")
                                   .arg(QLatin1String(nome))
                                   .arg(posicao)
                                   .arg(limite));
@@ -300,10 +309,12 @@ std::unique_ptr<QStringList> TF_PesquisaMultiplaSelecao::Open(const QString& SQL
     cxGrid1->sizeColumnsToContent();
 
     ComboBox1->clear();
-    ComboBox1->addItems(nomes);
+    // Each item keeps its field name as data: the text shown may be translated.
+    for (const QString& campo : nomes)
+        ComboBox1->addItem(campo, campo);
     ComboBox1->setCurrentIndex(DefaultField);
     for (int i = ComboBox1->count() - 1; i >= 0; --i) {
-        if (ComboBox1->itemText(i).toUpper() == QLatin1String("SEL")) {
+        if (ComboBox1->itemData(i).toString().toUpper() == QLatin1String("SEL")) {
             ComboBox1->removeItem(i);
             break;
         }
@@ -358,7 +369,8 @@ void TF_PesquisaMultiplaSelecao::Pesquisa()
         CursorEspera cursor;
         QStringList linhas = QueryConsulta.sql();
         SubstituiCondicao(
-            linhas, CondicaoPesquisa(ComboBox1->currentText(), ComboBox2->currentText(), Word_Search->text(), Caso()));
+            linhas, CondicaoPesquisa(ComboBox1->currentData().toString(), Operadores().value(ComboBox2->currentIndex()),
+                                       Word_Search->text(), Caso()));
         QueryConsulta.setSql(linhas);
         QueryConsulta.open();
     }

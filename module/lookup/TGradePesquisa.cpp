@@ -1,9 +1,11 @@
 #include "module/lookup/TGradePesquisa.h"
 
+#include "module/data/Traducao.h"
 #include "platform/db/DataSet.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/DataSetModel.h"
 
+#include <QEvent>
 #include <QHeaderView>
 #include <QPainter>
 #include <algorithm>
@@ -53,6 +55,8 @@ TGradePesquisa::TGradePesquisa(QWidget* parent)
     , m_model(new ui::DataSetModel(this))
 {
     setModel(m_model);
+    // Column titles are the statement's column names, shown in the user's language.
+    m_model->setTitleContext(notas::kContextoTraducao);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
@@ -153,4 +157,13 @@ void TGradePesquisa::ajustaColunas()
         resizeColumnToContents(c);
         setColumnWidth(c, std::min(columnWidth(c), 320));
     }
+}
+
+void TGradePesquisa::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange) {
+        m_model->retranslate();
+        ajustaColunas();
+    }
+    QTableView::changeEvent(event);
 }

@@ -32,6 +32,9 @@ signals:
     void tituloClicado(int column);
     void linhaDuploClique(int row);
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     void cursorMovido(int row);
     void linhaMudou(const QModelIndex& current);

@@ -1,11 +1,14 @@
 #include "module/reportui/TF_Global_Form5.h"
 
+#include "platform/ui/LanguageDispatcher.h"
 #include "platform/ui/ToolBar.h"
 
 #include <QVBoxLayout>
 
 TF_Global_Form5::TF_Global_Form5(QWidget* parent) : QDialog(parent)
 {
+    // Follows the module's language wherever it is parented.
+    ui::LanguageDispatcher::markModuleWindow(this);
     setWindowTitle(QStringLiteral("<Inserir um Título>"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

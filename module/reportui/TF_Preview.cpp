@@ -2,6 +2,7 @@
 
 #include "module/reportui/Icones.h"
 #include "module/reportui/TNumEdit.h"
+#include "platform/ui/LanguageDispatcher.h"
 #include "platform/core/Convert.h"
 #include "platform/core/Format.h"
 #include "platform/report/Report.h"
@@ -69,6 +70,8 @@ QToolButton* pictureButton(QWidget* parent, const char* name, const QString& hin
 
 TF_Preview::TF_Preview(QWidget* AOwner) : QDialog(AOwner)
 {
+    // Follows the module's language wherever it is parented.
+    ui::LanguageDispatcher::markModuleWindow(this);
     setObjectName(QStringLiteral("F_Preview"));
     setWindowTitle(QStringLiteral("Visualização"));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
@@ -346,15 +349,14 @@ void TF_Preview::ppViewer1StatusChange()
 
 void TF_Preview::ComboBox1Change()
 {
-    const QString selected = ComboBox1->currentText();
-    for (const ZoomChoice& choice : kZoomChoices) {
-        if (selected != QString::fromUtf8(choice.text))
-            continue;
+    // By position: the texts shown are translated.
+    const int selected = ComboBox1->currentIndex();
+    if (selected >= 0 && selected < int(std::size(kZoomChoices))) {
+        const ZoomChoice& choice = kZoomChoices[selected];
         if (choice.zoom == report::Viewer::Zoom::Percentage)
             ppViewer1->setZoomPercentage(choice.percent);
         else
             ppViewer1->setZoom(choice.zoom);
-        break;
     }
     NumEdit1->setFocus();
 }

@@ -3,6 +3,7 @@
 #include "module/data/U_KORVA.h"
 #include "module/reportui/FormKeys.h"
 #include "module/reportui/Icones.h"
+#include "platform/ui/LanguageDispatcher.h"
 #include "platform/core/Errors.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ToolBar.h"
@@ -18,6 +19,8 @@ using namespace notas;
 
 TF_Print_Form::TF_Print_Form(QWidget* parent) : QDialog(parent)
 {
+    // Follows the module's language wherever it is parented.
+    ui::LanguageDispatcher::markModuleWindow(this);
     setWindowTitle(QStringLiteral("Relatorio"));
     setWindowFlags(Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     auto* layout = new QVBoxLayout(this);

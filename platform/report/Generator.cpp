@@ -369,11 +369,11 @@ private:
         switch (item.type()) {
         case Item::Type::Label: {
             auto& label = static_cast<Label&>(item);
-            return emitText(label, label.text(), out, ox, oy, top);
+            return emitText(label, translated(label.text()), out, ox, oy, top);
         }
         case Item::Type::DBText: {
             auto& text = static_cast<DBText&>(item);
-            return emitText(text, fieldText(text), out, ox, oy, top);
+            return emitText(text, text.translatesValue() ? translated(fieldText(text)) : fieldText(text), out, ox, oy, top);
         }
         case Item::Type::Sum: {
             auto& sum = static_cast<Sum&>(item);
@@ -386,7 +386,7 @@ private:
         }
         case Item::Type::Memo: {
             auto& memo = static_cast<Memo&>(item);
-            return emitMemo(memo, memo.text(), memo.stretch(), out, ox, oy, top);
+            return emitMemo(memo, translated(memo.text()), memo.stretch(), out, ox, oy, top);
         }
         case Item::Type::DBMemo: {
             auto& memo = static_cast<DBMemo&>(item);
@@ -402,6 +402,15 @@ private:
             return emitSubReport(static_cast<SubReport&>(item), out, ox, oy, top);
         }
         return 0.0;
+    }
+
+    // A fixed text of the layout in the language of the moment.
+    QString translated(const QString& text) const
+    {
+        const QByteArray& context = m_report.textContext();
+        if (context.isEmpty() || text.isEmpty())
+            return text;
+        return QCoreApplication::translate(context.constData(), text.toUtf8().constData());
     }
 
     QString fieldText(DataTextItem& item)

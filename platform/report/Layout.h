@@ -195,6 +195,13 @@ private:
 class DBText : public Fluent<DBText, DataTextItem> {
 public:
     DBText(Container& parent, const QString& field, const Box& box, const Font& font, Align align);
+    // For a field whose values are fixed texts of the statement (such as
+    // "< Todas >"): they print translated, like labels (Report::setTextContext).
+    bool translatesValue() const { return m_translatesValue; }
+    DBText& setTranslatesValue(bool on) { m_translatesValue = on; return *this; }
+
+private:
+    bool m_translatesValue = false;
 };
 
 // A block of text that wraps at word boundaries inside its width, honours

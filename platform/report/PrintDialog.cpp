@@ -26,7 +26,10 @@ namespace report {
 PrintSetup PrintSetup::forReport(const Report& report, int currentPage)
 {
     PrintSetup s;
-    s.title = report.printJobName();
+    // The job name is one of the layout's fixed texts.
+    s.title = report.textContext().isEmpty()
+                  ? report.printJobName()
+                  : QCoreApplication::translate(report.textContext().constData(), report.printJobName().toUtf8().constData());
     s.printerName = report.printerName();
     s.paperBin = report.paperBin();
     s.duplex = report.duplex();

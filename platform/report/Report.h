@@ -3,6 +3,7 @@
 #include "platform/report/Layout.h"
 #include "platform/report/Types.h"
 
+#include <QByteArray>
 #include <QString>
 #include <memory>
 
@@ -62,6 +63,12 @@ public:
     Band& pageFooter() { return m_pageFooter; } // printed at the foot of every page
     std::vector<Band*> bands() override;
 
+    // ---- language ----
+    // When set, labels print their text translated under this context of the
+    // application's translations, in the language active as pages are generated.
+    void setTextContext(const QByteArray& context) { m_textContext = context; }
+    const QByteArray& textContext() const { return m_textContext; }
+
     // ---- print settings ----
     const QString& printJobName() const { return m_printJobName; }
     void setPrintJobName(const QString& name) { m_printJobName = name; }
@@ -105,6 +112,7 @@ public:
     void print(const PrintOptions& options);
 
 private:
+    QByteArray m_textContext;
     friend class ReportRun;
     void runEnded(const ReportRun* run);
 

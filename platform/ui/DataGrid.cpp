@@ -903,6 +903,7 @@ void DataGrid::updateSpans()
 void DataGrid::changeEvent(QEvent* event)
 {
     if (event->type() == QEvent::LanguageChange) {
+        m_model->retranslate();
         m_groupBox->update();
         m_view->viewport()->update();
         updateFooter();

@@ -4,6 +4,7 @@
 #include "platform/core/FormatSettings.h"
 #include "platform/ui/Application.h"
 
+#include <QCoreApplication>
 #include <QCollator>
 #include <QFont>
 
@@ -143,7 +144,22 @@ void DataSetModel::dataSetChanged(db::DataSet& dataSet, db::DataSetEvent event)
 QString DataSetModel::title(int column) const
 {
     const GridColumn c = m_columns.value(column);
-    return c.title.isNull() ? c.field : c.title;
+    const QString text = c.title.isNull() ? c.field : c.title;
+    if (m_titleContext.isEmpty() || text.isEmpty())
+        return text;
+    return QCoreApplication::translate(m_titleContext.constData(), text.toUtf8().constData());
+}
+
+void DataSetModel::setTitleContext(const QByteArray& context)
+{
+    m_titleContext = context;
+    retranslate();
+}
+
+void DataSetModel::retranslate()
+{
+    if (columnCount() > 0)
+        emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
 }
 
 core::Any DataSetModel::value(int row, int column) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include "platform/core/Any.h"
 #include "platform/db/DataSet.h"
 
@@ -48,7 +49,12 @@ public:
     GridColumn column(int column) const { return m_columns.value(column); }
     // The data set column shown in a grid column; -1 when not bound.
     int fieldIndex(int column) const { return m_fieldIndex.value(column, -1); }
+    // The column's title (its own, or else the field's name), translated
+    // under the title context when one is set.
     QString title(int column) const;
+    void setTitleContext(const QByteArray& context);
+    // Tells the views the titles changed (after a language change).
+    void retranslate();
 
     core::Any value(int row, int column) const;
     QString displayText(int row, int column) const;
@@ -76,6 +82,7 @@ private:
 
     db::DataSet* m_dataSet = nullptr;
     QList<GridColumn> m_columns;
+    QByteArray m_titleContext;
     QList<int> m_fieldIndex;
     bool m_ownColumns = false;
     int m_rows = 0;

@@ -22,9 +22,12 @@ void showMessage(const QString& text, QMessageBox::Icon icon)
 {
     const QString caption = Application::instance() ? Application::instance()->title()
                                                     : QCoreApplication::applicationName();
-    QMessageBox box(icon, caption, text, QMessageBox::Ok, dialogParent());
-    box.setDefaultButton(QMessageBox::Ok);
-    box.setEscapeButton(QMessageBox::Ok);
+    QMessageBox box(icon, caption, text, QMessageBox::NoButton, dialogParent());
+    // A button of our own: the toolkit would put its own wording back on a
+    // standard one whenever the language changes.
+    QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+    box.setDefaultButton(ok);
+    box.setEscapeButton(ok);
     box.exec();
 }
 

@@ -1,10 +1,12 @@
 #include "platform/ui/ToolBar.h"
 
 #include <QAbstractButton>
+#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QToolButton>
+#include <algorithm>
 
 namespace ui {
 
@@ -17,6 +19,17 @@ QString withoutMnemonic(QString text)
     text.remove(QLatin1Char('&'));
     text.replace(QChar(0x1), QLatin1Char('&'));
     return text;
+}
+
+const char* const kStoredWidth = "korvaStoredWidth";
+
+// The button's own width, or what its caption needs when that is more.
+void fitButton(QToolButton* button)
+{
+    const int stored = button->property(kStoredWidth).toInt();
+    const int width = std::max(stored, button->sizeHint().width());
+    if (button->width() != width || button->height() != ToolBar::buttonHeight)
+        button->setFixedSize(width, ToolBar::buttonHeight);
 }
 
 } // namespace
@@ -70,9 +83,18 @@ QToolButton* ToolBar::addButton(const QString& caption, const QString& hint, con
     } else {
         button->setToolButtonStyle(Qt::ToolButtonTextOnly);
     }
-    button->setFixedSize(width > 0 ? width : m_buttonWidth, buttonHeight);
+    button->setProperty(kStoredWidth, width > 0 ? width : m_buttonWidth);
+    fitButton(button);
     m_layout->insertWidget(m_layout->count() - 1, button);
     return button;
+}
+
+bool ToolBar::event(QEvent* event)
+{
+    if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::LanguageChange)
+        for (QToolButton* b : buttons())
+            fitButton(b);
+    return QWidget::event(event);
 }
 
 QFrame* ToolBar::addDivider(int width)

@@ -48,6 +48,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // After a language change a button widens to show its caption whole.
+    bool event(QEvent* event) override;
 
 private:
     QHBoxLayout* m_layout;

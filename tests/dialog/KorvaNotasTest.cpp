@@ -132,6 +132,58 @@ TEST_F(KorvaNotasTest, ArchiveAndJsonHoldTheSamePages)
     EXPECT_TRUE(titulo);
 }
 
+// The texts of one run's pages, print date and time masked (two runs may print
+// them a minute apart).
+QStringList textosDasPaginas(const QString& arquivo)
+{
+    QFile f(arquivo);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << arquivo.toStdString();
+    QStringList textos;
+    const QRegularExpression dataHora(QStringLiteral("\\d{2}/\\d{2}/\\d{4} \\d{2}:\\d{2}(:\\d{2})?"));
+    for (const QJsonValue& pagina : QJsonDocument::fromJson(f.readAll()).object().value(QStringLiteral("pages")).toArray())
+        for (const QJsonValue& item : pagina.toObject().value(QStringLiteral("items")).toArray()) {
+            QString t = item.toObject().value(QStringLiteral("text")).toString();
+            textos << t.replace(dataHora, QStringLiteral("<data>"));
+        }
+    return textos;
+}
+
+TEST_F(KorvaNotasTest, WritesTheReportInTheLanguageAsked)
+{
+    const QStringList itens = base() + QStringList{QStringLiteral("--tipo"), QStringLiteral("itens")};
+    auto roda = [&](const QStringList& idioma, const QString& nome) {
+        const QString json = tmp.filePath(nome);
+        const Resultado r = korvaNotas(itens + idioma + QStringList{QStringLiteral("--saida"), json});
+        EXPECT_EQ(r.codigo, 0) << r.erros.toStdString();
+        return textosDasPaginas(json);
+    };
+    const QStringList padrao = roda({}, QStringLiteral("padrao.json"));
+    const QStringList portugues = roda({QStringLiteral("--idioma"), QStringLiteral("1")}, QStringLiteral("pt.json"));
+    const QStringList espanhol = roda({QStringLiteral("--idioma"), QStringLiteral("2")}, QStringLiteral("es.json"));
+    const QStringList ingles = roda({QStringLiteral("--idioma"), QStringLiteral("3")}, QStringLiteral("en.json"));
+    ASSERT_FALSE(padrao.isEmpty());
+    EXPECT_EQ(portugues, padrao);
+    struct Caso {
+        const QStringList& textos;
+        QStringList tem;
+    };
+    const Caso casos[] = {
+        {padrao, {QStringLiteral("Entrada de Materiais"), QStringLiteral("Fornecedor:"), QStringLiteral("Page 1"),
+                  QStringLiteral("< Todas >")}},
+        {espanhol, {QStringLiteral("Entrada de materiales"), QStringLiteral("Proveedor:"), QStringLiteral("Página 1"),
+                    QStringLiteral("< Todas >")}},
+        {ingles, {QStringLiteral("Materials Received"), QStringLiteral("Supplier:"), QStringLiteral("Page 1"),
+                  QStringLiteral("< All >")}},
+    };
+    for (const Caso& c : casos) {
+        EXPECT_EQ(c.textos.size(), padrao.size());
+        for (const QString& t : c.tem)
+            EXPECT_TRUE(c.textos.contains(t)) << t.toStdString();
+    }
+    EXPECT_FALSE(espanhol.contains(QStringLiteral("Fornecedor:")));
+    EXPECT_FALSE(ingles.contains(QStringLiteral("Fornecedor:")));
+}
+
 TEST_F(KorvaNotasTest, ValidationFailuresPrintTheDialogsMessageAndExit1)
 {
     const QString saida = tmp.filePath(QStringLiteral("r.pdf"));
@@ -192,6 +244,10 @@ TEST_F(KorvaNotasTest, UsageErrorsExit2)
         {QStringLiteral("--agrupamento"), QStringLiteral("data"), QStringLiteral("--saida"), pdf},
         {QStringLiteral("--tipo"), QStringLiteral("notas"), QStringLiteral("--vencimentos"), QStringLiteral("--saida"), pdf},
         {QStringLiteral("--arquivo"), tmp.filePath(QStringLiteral("a.raf")), QStringLiteral("--nota"), QStringLiteral("1"),
+         QStringLiteral("--saida"), pdf},
+        {QStringLiteral("--idioma"), QStringLiteral("4"), QStringLiteral("--saida"), pdf},
+        {QStringLiteral("--idioma"), QStringLiteral("es"), QStringLiteral("--saida"), pdf},
+        {QStringLiteral("--arquivo"), tmp.filePath(QStringLiteral("a.raf")), QStringLiteral("--idioma"), QStringLiteral("2"),
          QStringLiteral("--saida"), pdf},
     };
     for (const QStringList& c : casos) {

@@ -32,7 +32,7 @@ QList<QPointer<QWidget>> reportWindows()
 {
     QList<QPointer<QWidget>> found;
     for (QWidget* w : QApplication::allWidgets())
-        if (w->isWindow() && w->windowTitle() == QLatin1String("Notas Entrada"))
+        if (w->isWindow() && w->objectName() == QLatin1String("F_Relatorio_Nota_Entrada"))
             found << w;
     return found;
 }
@@ -102,7 +102,8 @@ TEST(HostWindow, MenuDrivesTheModuleLoadedAtRunTime)
         testsupport::ModalDriver driver;
         bool shown = false;
         driver.whenModal([&](QWidget* w) {
-            shown = w->windowTitle() == QLatin1String("Notas Entrada");
+            // The host handed over language 2.
+            shown = w->windowTitle() == QLatin1String("Facturas de entrada");
             static_cast<QDialog*>(w)->reject();
         });
         modal->trigger();

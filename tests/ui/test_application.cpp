@@ -200,7 +200,8 @@ TEST_F(ApplicationTest, MessageBoxHasTheIconOneOkButtonAndTheTitle)
         EXPECT_EQ(box->icon(), QMessageBox::Information);
         EXPECT_EQ(box->windowTitle(), QStringLiteral("Host"));
         EXPECT_EQ(box->buttons().size(), 1);
-        EXPECT_EQ(box->standardButton(box->buttons().first()), QMessageBox::Ok);
+        EXPECT_EQ(box->buttons().first()->text(), QStringLiteral("OK"));
+        EXPECT_EQ(box->buttonRole(box->buttons().first()), QMessageBox::AcceptRole);
         QTest::keyClick(box, Qt::Key_Return);
         EXPECT_FALSE(box->isVisible());
     });

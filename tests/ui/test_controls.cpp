@@ -15,6 +15,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QtTest/QTest>
+#include <QEvent>
+#include <QCoreApplication>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -84,7 +87,9 @@ TEST_F(ControlTest, ToolBarIsWhiteWithFlatNavyBoldButtons)
     EXPECT_EQ(bar->palette().color(QPalette::Window), QColor(Qt::white));
     EXPECT_TRUE(bar->autoFillBackground());
     EXPECT_EQ(sair->size(), QSize(65, 26));
-    EXPECT_EQ(imprime->size(), QSize(70, 26));
+    // The stored 70 px, or more when the bold caption needs it: never cut.
+    EXPECT_EQ(imprime->height(), 26);
+    EXPECT_EQ(imprime->width(), std::max(70, imprime->sizeHint().width()));
     EXPECT_EQ(divider->width(), 8);
     for (QToolButton* b : {sair, imprime}) {
         EXPECT_TRUE(b->autoRaise());
@@ -99,6 +104,23 @@ TEST_F(ControlTest, ToolBarIsWhiteWithFlatNavyBoldButtons)
     // Left to right in the order added.
     EXPECT_LT(sair->x(), divider->x());
     EXPECT_LT(divider->x(), imprime->x());
+}
+
+TEST_F(ControlTest, ToolBarButtonWidensForALongerCaptionAndBack)
+{
+    auto* bar = show(new ui::ToolBar);
+    QToolButton* sair = bar->addButton(QStringLiteral("&Sair"), QString(), QIcon(), 65);
+    QApplication::processEvents();
+    ASSERT_EQ(sair->width(), 65);
+    sair->setText(QStringLiteral("&Salir de la ventana ahora"));
+    QEvent change(QEvent::LanguageChange);
+    QCoreApplication::sendEvent(bar, &change);
+    EXPECT_GT(sair->width(), 65);
+    EXPECT_GE(sair->width(), sair->sizeHint().width());
+    EXPECT_EQ(sair->height(), 26);
+    sair->setText(QStringLiteral("&Sair"));
+    QCoreApplication::sendEvent(bar, &change);
+    EXPECT_EQ(sair->width(), 65);
 }
 
 TEST_F(ControlTest, ToolBarCaptionsGiveAltAccelerators)

@@ -31,10 +31,11 @@ QString OpcoesNotas::uso()
         "uso: korva-notas [--db PASTA] [--empresa N] [--fornecedor CODIGO] [--nota N]\n"
         "                 [--inicial dd/mm/aaaa] [--final dd/mm/aaaa] [--categorias 3,7] [--empenhos 12,15]\n"
         "                 [--tipo notas|itens] [--agrupamento data|fornecedor|nota]\n"
-        "                 [--vencimentos] [--patrimonio] --saida ARQUIVO\n"
+        "                 [--vencimentos] [--patrimonio] [--idioma 1|2|3] --saida ARQUIVO\n"
         "     korva-notas --arquivo ENTRADA.raf --saida SAIDA.pdf|.json\n"
         "O final do nome da saída escolhe o formato: .pdf (PDF), .raf (arquivo do relatório) ou .json\n"
-        "(as páginas geradas). Sem --db vale $NOTAS_DEMO_DB ou o banco de demonstração demo/db.\n"
+        "(as páginas geradas). --idioma: 1 português (padrão), 2 espanhol, 3 inglês.\n"
+        "Sem --db vale $NOTAS_DEMO_DB ou o banco de demonstração demo/db.\n"
         "Saída 0: relatório gravado; 1: filtro recusado pelo relatório ou erro do banco; 2: uso incorreto.\n");
 }
 
@@ -42,6 +43,7 @@ std::optional<OpcoesNotas> OpcoesNotas::analisa(const QStringList& argumentos, Q
 {
     OpcoesNotas o;
     bool filtros = false;
+    bool idiomaDado = false;
     for (int i = 0; i < argumentos.size(); ++i) {
         const QString& nome = argumentos.at(i);
         auto valor = [&](QString& out) {
@@ -103,6 +105,16 @@ std::optional<OpcoesNotas> OpcoesNotas::analisa(const QStringList& argumentos, Q
             const QStringList linhas = v.isEmpty() ? QStringList() : v.split(QLatin1Char(','));
             (nome == QLatin1String("--categorias") ? o.categorias : o.empenhos) = linhas;
             filtros = true;
+        } else if (nome == QLatin1String("--idioma")) {
+            if (!valor(v))
+                return std::nullopt;
+            const auto n = inteiro(v);
+            if (!n || *n < 1 || *n > 3) {
+                erro = QStringLiteral("--idioma vale 1 (português), 2 (espanhol) ou 3 (inglês), não '%1'").arg(v);
+                return std::nullopt;
+            }
+            o.idioma = int(*n);
+            idiomaDado = true;
         } else if (nome == QLatin1String("--tipo")) {
             if (!valor(v))
                 return std::nullopt;
@@ -143,8 +155,8 @@ std::optional<OpcoesNotas> OpcoesNotas::analisa(const QStringList& argumentos, Q
     }
     o.tipoSaida = fim == QLatin1String("pdf") ? Saida::Pdf : fim == QLatin1String("raf") ? Saida::Arquivo : Saida::Json;
     if (!o.arquivo.isEmpty()) {
-        if (filtros || !o.db.isEmpty()) {
-            erro = QStringLiteral("--arquivo converte um arquivo já gerado e não aceita filtros nem --db");
+        if (filtros || idiomaDado || !o.db.isEmpty()) {
+            erro = QStringLiteral("--arquivo converte um arquivo já gerado e não aceita filtros, --idioma nem --db");
             return std::nullopt;
         }
         if (o.tipoSaida == Saida::Arquivo) {

@@ -24,6 +24,7 @@ struct OpcoesNotas {
     QString arquivo;                   // --arquivo ENTRADA.raf: convert an archive
     QString saida;                     // --saida ARQUIVO
     Saida tipoSaida = Saida::Pdf;
+    int idioma = 1;                    // --idioma 1 (Portuguese) | 2 (Spanish) | 3 (English)
     bool ajuda = false;                // --help / -h
 
     // The arguments after the program's name; nothing, with the reason in

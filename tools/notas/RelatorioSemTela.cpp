@@ -150,9 +150,10 @@ void relataAvisos(const Interceptador& janelas)
 // released in the opposite order.
 class ModuloIniciado {
 public:
-    explicit ModuloIniciado(HostSession& sessao)
+    ModuloIniciado(HostSession& sessao, int idioma)
     {
-        sessao.writeSessionRows(1); // Portuguese
+        // The language travels as the host hands it over: a session row.
+        sessao.writeSessionRows(idioma);
         Module::instance().startUp();
         m_iniciado = true;
         Module::instance().DBSync(sessao.handle());
@@ -171,7 +172,7 @@ private:
 
 int executa(const OpcoesNotas& o, HostSession& sessao)
 {
-    ModuloIniciado modulo(sessao);
+    ModuloIniciado modulo(sessao, o.idioma);
     ui::Application& app = *Module::instance().application();
 
     Interceptador janelas;
