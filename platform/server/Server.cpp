@@ -269,10 +269,6 @@ std::shared_ptr<db::Connection> connect(const QString& dir, const QString& user,
         schema::exec(db, QStringLiteral("PRAGMA temp_store = MEMORY"));
         for (const QString& s : schemaNames()) {
             schema::exec(db, QStringLiteral("PRAGMA %1.cache_size = -16000").arg(quote(s)));
-            // Pages are read through a memory map of the file, shared by every
-            // session, rather than copied in one read call each; a report that
-            // follows its rows into large tables touches pages all over them.
-            schema::exec(db, QStringLiteral("PRAGMA %1.mmap_size = %2").arg(quote(s)).arg(qint64(1) << 30));
             schema::exec(db, QStringLiteral("PRAGMA %1.synchronous = NORMAL").arg(quote(s)));
         }
 
