@@ -2,6 +2,7 @@
 
 #include "module/data/Traducao.h"
 #include "module/lookup/CursorEspera.h"
+#include "module/lookup/PainelPesquisa.h"
 #include "module/lookup/TGradePesquisa.h"
 #include "module/reportui/FormKeys.h"
 #include "module/reportui/Icones.h"
@@ -60,40 +61,16 @@ TF_PesquisaGlobal2::TF_PesquisaGlobal2(QWidget* owner) : QDialog(owner)
     B_Cancela->setObjectName(QStringLiteral("B_Cancela"));
     layout->addWidget(ToolBar1);
 
-    auto* painel = new QFrame(this);
-    Panel1 = painel;
-    painel->setObjectName(QStringLiteral("Panel1"));
-    painel->setFrameShape(QFrame::StyledPanel);
-    auto* linha = new QHBoxLayout(painel);
-    linha->setContentsMargins(6, 4, 6, 4);
-    ComboBox1 = new QComboBox(painel);
-    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
-    ComboBox1->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    // Never narrower than its longest item: the word box gives way instead.
-    ComboBox1->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    linha->addWidget(ComboBox1);
-    ComboBox2 = new QComboBox(painel);
-    ComboBox2->setObjectName(QStringLiteral("ComboBox2"));
-    QFont negrito = ComboBox2->font();
-    negrito.setBold(true);
-    ComboBox2->setFont(negrito);
-    ComboBox2->addItems(Operadores());
-    ComboBox2->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    ComboBox2->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    linha->addWidget(ComboBox2);
-    Word_Search = new QLineEdit(painel);
-    Word_Search->setObjectName(QStringLiteral("Word_Search"));
-    linha->addWidget(Word_Search, 1);
-    RadioMaiuscula = new QRadioButton(QStringLiteral("&Maiúsculas"), painel);
-    RadioMaiuscula->setObjectName(QStringLiteral("RadioMaiuscula"));
-    RadioMinuscula = new QRadioButton(QStringLiteral("Mi&núsculas"), painel);
-    RadioMinuscula->setObjectName(QStringLiteral("RadioMinuscula"));
-    RadioIdentico = new QRadioButton(QStringLiteral("&Idêntico"), painel);
-    RadioIdentico->setObjectName(QStringLiteral("RadioIdentico"));
-    RadioMaiuscula->setChecked(true);
-    linha->addWidget(RadioMaiuscula);
-    linha->addWidget(RadioMinuscula);
-    linha->addWidget(RadioIdentico);
+    m_busca = PainelPesquisa::monta(this, Operadores());
+    Panel1 = m_busca.painel;
+    ComboBox1 = m_busca.campos;
+    ComboBox2 = m_busca.operadores;
+    Word_Search = m_busca.palavra;
+    RadioMaiuscula = m_busca.maiusculas;
+    RadioMinuscula = m_busca.minusculas;
+    RadioIdentico = m_busca.identico;
+    QFrame* painel = m_busca.painel;
+    QHBoxLayout* linha = m_busca.linha;
     B_Pesquisa = new QPushButton(QStringLiteral("&Pesquisar"), painel);
     B_Pesquisa->setObjectName(QStringLiteral("B_Pesquisa"));
     B_Pesquisa->setIcon(notas::icones::pesquisa());
@@ -194,10 +171,7 @@ core::Any TF_PesquisaGlobal2::Open(const QString& SQL, int ResultField, int Defa
         Panel1->show();
         B_Pesquisa->show();
         Pesquisar1->setEnabled(true);
-        ComboBox1->clear();
-        // Each item keeps its field name as data: the text shown may be translated.
-        for (const QString& campo : Query.fieldNames())
-            ComboBox1->addItem(campo, campo);
+        m_busca.preencheCampos(Query.fieldNames());
         ComboBox1->setCurrentIndex(DefaultField - 1);
         ComboBox2->setCurrentIndex(DefaultOperator - 1);
     } else {
@@ -228,22 +202,11 @@ void TF_PesquisaGlobal2::showEvent(QShowEvent* event)
     FormShow();
 }
 
-CasoPesquisa TF_PesquisaGlobal2::Caso() const
-{
-    if (RadioMinuscula->isChecked())
-        return CasoPesquisa::Minusculas;
-    if (RadioIdentico->isChecked())
-        return CasoPesquisa::Identico;
-    return CasoPesquisa::Maiusculas;
-}
-
 void TF_PesquisaGlobal2::B_PesquisaClick()
 {
     CursorEspera cursor;
     QStringList linhas = Query.sql();
-    SubstituiCondicao(linhas,
-                      CondicaoPesquisa(ComboBox1->currentData().toString(), Operadores().value(ComboBox2->currentIndex()),
-                                       Word_Search->text(), Caso()));
+    SubstituiCondicao(linhas, m_busca.condicao(Operadores()));
     Query.setSql(linhas);
     Query.open();
 }

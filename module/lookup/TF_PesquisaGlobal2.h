@@ -1,6 +1,6 @@
 #pragma once
 
-#include "module/lookup/ClausulaPesquisa.h"
+#include "module/lookup/PainelPesquisa.h"
 #include "platform/core/Any.h"
 #include "platform/db/Query.h"
 
@@ -94,5 +94,6 @@ protected:
 
 private:
     bool FormKeyDown(QKeyEvent* event);
-    CasoPesquisa Caso() const;
+
+    PainelPesquisa m_busca; // the search row
 };

@@ -2,6 +2,7 @@
 
 #include "module/data/Traducao.h"
 #include "module/lookup/CursorEspera.h"
+#include "module/lookup/PainelPesquisa.h"
 #include "module/reportui/FormKeys.h"
 #include "module/reportui/Icones.h"
 #include "platform/ui/LanguageDispatcher.h"
@@ -130,40 +131,16 @@ TF_PesquisaMultiplaSelecao::TF_PesquisaMultiplaSelecao(QWidget* owner) : QDialog
     B_Localiza->setEnabled(false);
     layout->addWidget(ToolBar1);
 
-    auto* painel = new QFrame(this);
-    Panel1 = painel;
-    painel->setObjectName(QStringLiteral("Panel1"));
-    painel->setFrameShape(QFrame::StyledPanel);
-    auto* linha = new QHBoxLayout(painel);
-    linha->setContentsMargins(6, 4, 6, 4);
-    ComboBox1 = new QComboBox(painel);
-    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
-    ComboBox1->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    // Never narrower than its longest item: the word box gives way instead.
-    ComboBox1->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    linha->addWidget(ComboBox1);
-    ComboBox2 = new QComboBox(painel);
-    ComboBox2->setObjectName(QStringLiteral("ComboBox2"));
-    QFont negrito = ComboBox2->font();
-    negrito.setBold(true);
-    ComboBox2->setFont(negrito);
-    ComboBox2->addItems(Operadores());
-    ComboBox2->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    ComboBox2->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    linha->addWidget(ComboBox2);
-    Word_Search = new QLineEdit(painel);
-    Word_Search->setObjectName(QStringLiteral("Word_Search"));
-    linha->addWidget(Word_Search, 1);
-    RadioMaiuscula = new QRadioButton(QStringLiteral("&Maiúsculas"), painel);
-    RadioMaiuscula->setObjectName(QStringLiteral("RadioMaiuscula"));
-    RadioMinuscula = new QRadioButton(QStringLiteral("Mi&núsculas"), painel);
-    RadioMinuscula->setObjectName(QStringLiteral("RadioMinuscula"));
-    RadioIdentico = new QRadioButton(QStringLiteral("&Idêntico"), painel);
-    RadioIdentico->setObjectName(QStringLiteral("RadioIdentico"));
-    RadioMaiuscula->setChecked(true);
-    linha->addWidget(RadioMaiuscula);
-    linha->addWidget(RadioMinuscula);
-    linha->addWidget(RadioIdentico);
+    m_busca = PainelPesquisa::monta(this, Operadores());
+    Panel1 = m_busca.painel;
+    ComboBox1 = m_busca.campos;
+    ComboBox2 = m_busca.operadores;
+    Word_Search = m_busca.palavra;
+    RadioMaiuscula = m_busca.maiusculas;
+    RadioMinuscula = m_busca.minusculas;
+    RadioIdentico = m_busca.identico;
+    QFrame* painel = m_busca.painel;
+    QHBoxLayout* linha = m_busca.linha;
     const auto botaoDeMarcar = [painel, linha](const char* nome, const QString& dica, const QIcon& icone) {
         auto* botao = new QToolButton(painel);
         botao->setObjectName(QLatin1String(nome));
@@ -308,10 +285,7 @@ std::unique_ptr<QStringList> TF_PesquisaMultiplaSelecao::Open(const QString& SQL
     cxGrid1->setColumns(grade);
     cxGrid1->sizeColumnsToContent();
 
-    ComboBox1->clear();
-    // Each item keeps its field name as data: the text shown may be translated.
-    for (const QString& campo : nomes)
-        ComboBox1->addItem(campo, campo);
+    m_busca.preencheCampos(nomes);
     ComboBox1->setCurrentIndex(DefaultField);
     for (int i = ComboBox1->count() - 1; i >= 0; --i) {
         if (ComboBox1->itemData(i).toString().toUpper() == QLatin1String("SEL")) {
@@ -354,23 +328,12 @@ void TF_PesquisaMultiplaSelecao::showEvent(QShowEvent* event)
     FormShow();
 }
 
-CasoPesquisa TF_PesquisaMultiplaSelecao::Caso() const
-{
-    if (RadioMinuscula->isChecked())
-        return CasoPesquisa::Minusculas;
-    if (RadioIdentico->isChecked())
-        return CasoPesquisa::Identico;
-    return CasoPesquisa::Maiusculas;
-}
-
 void TF_PesquisaMultiplaSelecao::Pesquisa()
 {
     {
         CursorEspera cursor;
         QStringList linhas = QueryConsulta.sql();
-        SubstituiCondicao(
-            linhas, CondicaoPesquisa(ComboBox1->currentData().toString(), Operadores().value(ComboBox2->currentIndex()),
-                                       Word_Search->text(), Caso()));
+        SubstituiCondicao(linhas, m_busca.condicao(Operadores()));
         QueryConsulta.setSql(linhas);
         QueryConsulta.open();
     }

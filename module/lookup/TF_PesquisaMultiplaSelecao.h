@@ -1,6 +1,6 @@
 #pragma once
 
-#include "module/lookup/ClausulaPesquisa.h"
+#include "module/lookup/PainelPesquisa.h"
 #include "platform/db/Query.h"
 
 #include <QDialog>
@@ -108,6 +108,7 @@ private:
     void Pesquisa();
     void Marcar(Marca marca);
     bool FormKeyDown(QKeyEvent* event);
-    CasoPesquisa Caso() const;
     int colunaSel() const;
+
+    PainelPesquisa m_busca; // the search row
 };

@@ -12,6 +12,7 @@
 #include "module/errors/TF_ProcessarContabilizacaoInconsistencia.h"
 #include "module/invoices/NotasLayouts.h"
 #include "module/invoices/TF_Relatorio_Nota_Entrada.h"
+#include "module/lookup/TF_PesquisaGlobal2.h"
 #include "module/library/Module.h"
 #include "module/reportui/TF_Preview.h"
 #include "platform/core/DateTime.h"
@@ -36,6 +37,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QSet>
 #include <QStyle>
 #include <QStyleOptionComboBox>
@@ -63,8 +65,8 @@ const Catalogo& catalogo(int idioma)
 }
 
 // Names of the test database: data, shown as stored in every language.
-const QStringList kDados = {QStringLiteral("Cooperativa Um"), QStringLiteral("FORNECEDOR DEZ"),
-                            QStringLiteral("FORNECEDOR VINTE")};
+const QStringList kDados = {QStringLiteral("Cooperativa Um"), QStringLiteral("Outra Empresa"),
+                            QStringLiteral("FORNECEDOR DEZ"), QStringLiteral("FORNECEDOR VINTE")};
 
 std::unique_ptr<fixtures::ServerDatabase> s_db;
 
@@ -166,6 +168,7 @@ public:
             return;
         s_db = std::make_unique<fixtures::ServerDatabase>(10);
         s_db->addCompany(1, QStringLiteral("Cooperativa Um"));
+        s_db->addCompany(2, QStringLiteral("Outra Empresa"));
         s_db->addSupplier(10, QStringLiteral("FORNECEDOR DEZ"), QStringLiteral("11.111.111/0001-11"));
         s_db->addSupplier(20, QStringLiteral("FORNECEDOR VINTE"), QStringLiteral("22.222.222/0001-22"));
         s_db->addCategory(1, QStringLiteral("Compra"));
@@ -337,6 +340,32 @@ TEST_P(Idiomas, EveryWindowShowsTheLanguageWhole)
     EXPECT_EQ(m_janelas, 10);
     EXPECT_GT(m_textos, 100);
     semFalhas();
+}
+
+// The predicate lookup searches the same in every language: its field and
+// operator lists are shown translated, the condition is not.
+TEST_P(Idiomas, PredicateSearchWorksInEveryLanguage)
+{
+    TF_Relatorio_Nota_Entrada& d = dialogo();
+    TF_PesquisaGlobal2& pesquisa = *Module::instance().F_PesquisaGlobal2;
+    QString campo, operador;
+    int antes = -1, depois = -1;
+    m_modal.whenModal([&](QWidget* w) {
+        campo = pesquisa.ComboBox1->currentText();
+        operador = pesquisa.ComboBox2->currentText();
+        antes = pesquisa.Query.recordCount();
+        pesquisa.Word_Search->setText(QStringLiteral("outra"));
+        pesquisa.B_Pesquisa->click();
+        depois = pesquisa.Query.recordCount();
+        testsupport::closeModal(w);
+    });
+    d.b_empresa->click();
+    const QStringList campos = {QStringLiteral("Razão Social"), QStringLiteral("Razón social"), QStringLiteral("Company name")};
+    const QStringList operadores = {QStringLiteral("Contendo"), QStringLiteral("Contiene"), QStringLiteral("Contains")};
+    EXPECT_EQ(campo, campos.at(idioma() - 1));
+    EXPECT_EQ(operador, operadores.at(idioma() - 1));
+    EXPECT_EQ(antes, 2);
+    EXPECT_EQ(depois, 1);
 }
 
 // An open window follows the language as it changes, and comes back to its

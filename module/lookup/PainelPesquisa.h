@@ -1,0 +1,37 @@
+#pragma once
+
+#include "module/lookup/ClausulaPesquisa.h"
+
+#include <QString>
+#include <QStringList>
+
+class QComboBox;
+class QFrame;
+class QHBoxLayout;
+class QLineEdit;
+class QRadioButton;
+class QWidget;
+
+// The search row of the lookups with predicates: the field, the operator, the
+// word and the letter case, in a framed panel. The widgets belong to the
+// panel, which belongs to the window it was built in.
+struct PainelPesquisa {
+    QFrame* painel = nullptr;
+    QHBoxLayout* linha = nullptr; // the window may add its own buttons after the case choice
+    QComboBox* campos = nullptr;
+    QComboBox* operadores = nullptr;
+    QLineEdit* palavra = nullptr;
+    QRadioButton* maiusculas = nullptr;
+    QRadioButton* minusculas = nullptr;
+    QRadioButton* identico = nullptr;
+
+    static PainelPesquisa monta(QWidget* janela, const QStringList& listaOperadores);
+
+    // The fields to search, each keeping its name as data: the text shown may
+    // be translated.
+    void preencheCampos(const QStringList& nomes) const;
+    CasoPesquisa caso() const;
+    // The condition line for what the row holds; the operator is taken by
+    // position, as its text may be translated too.
+    QString condicao(const QStringList& listaOperadores) const;
+};
