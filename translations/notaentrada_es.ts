@@ -626,6 +626,10 @@
         <source>SÉRIE</source>
         <translation>SERIE</translation>
     </message>
+    <message>
+        <source>%1 à %2</source>
+        <translation>%1 a %2</translation>
+    </message>
 </context>
 <context>
     <name>report</name>

@@ -58,8 +58,13 @@ Image& montaCabecalho(Report& relatorio, const Cabecalho& c, const QString& nome
                                                QStringLiteral("P_EMPENHO")};
     for (size_t i = 0; i < linhas.size(); ++i) {
         banda.addLabel(esquerda[i], Box::rightEdge(c.direitaLegendasEsq, linhas[i]), legenda, Align::Right);
-        // The statements give "< Todas >" and the like for an open filter.
-        banda.addDBText(camposEsquerda[i], {19.32, linhas[i], 79.90}, valor).setTranslatesValue(true);
+        // The statements give "< Todas >" and the like for an open filter, and
+        // the period as "<first day> à <last day>".
+        DBText& campo = banda.addDBText(camposEsquerda[i], {19.32, linhas[i], 79.90}, valor);
+        if (camposEsquerda[i] == QLatin1String("P_PERIODO"))
+            campo.setValuePattern(QStringLiteral("%1 à %2"));
+        else
+            campo.setTranslatesValue(true);
     }
     banda.addLabel(QStringLiteral("Nota:"), Box::rightEdge(c.direitaLegendasDir, linhas[0]), legenda, Align::Right);
     banda.addLabel(QStringLiteral("Categoria:"), Box::rightEdge(c.direitaLegendasDir, linhas[1]), legenda,

@@ -29,6 +29,7 @@
 #include "platform/report/TextMetrics.h"
 
 #include <QCoreApplication>
+#include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -373,7 +374,7 @@ private:
         }
         case Item::Type::DBText: {
             auto& text = static_cast<DBText&>(item);
-            return emitText(text, text.translatesValue() ? translated(fieldText(text)) : fieldText(text), out, ox, oy, top);
+            return emitText(text, translatedValue(text, fieldText(text)), out, ox, oy, top);
         }
         case Item::Type::Sum: {
             auto& sum = static_cast<Sum&>(item);
@@ -411,6 +412,30 @@ private:
         if (context.isEmpty() || text.isEmpty())
             return text;
         return QCoreApplication::translate(context.constData(), text.toUtf8().constData());
+    }
+
+    // A field's value as the layout asks it translated (see DBText).
+    QString translatedValue(const DBText& item, const QString& value) const
+    {
+        if (m_report.textContext().isEmpty() || value.isEmpty())
+            return value;
+        if (item.translatesValue())
+            return translated(value);
+        if (item.valuePattern().isEmpty())
+            return value;
+        const QStringList partes = item.valuePattern().split(QRegularExpression(QStringLiteral("%[1-9]")));
+        QStringList escapadas;
+        for (const QString& parte : partes)
+            escapadas << QRegularExpression::escape(parte);
+        const QRegularExpression forma(QStringLiteral("\\A") + escapadas.join(QStringLiteral("(.*?)")) + QStringLiteral("\\z"),
+                                       QRegularExpression::DotMatchesEverythingOption);
+        const QRegularExpressionMatch m = forma.match(value);
+        if (!m.hasMatch())
+            return value;
+        QString texto = translated(item.valuePattern());
+        for (int i = 1; i <= m.lastCapturedIndex(); ++i)
+            texto = texto.arg(m.captured(i));
+        return texto;
     }
 
     QString fieldText(DataTextItem& item)

@@ -199,9 +199,15 @@ public:
     // "< Todas >"): they print translated, like labels (Report::setTextContext).
     bool translatesValue() const { return m_translatesValue; }
     DBText& setTranslatesValue(bool on) { m_translatesValue = on; return *this; }
+    // For a field the statement composes around data, such as "%1 à %2" for
+    // two dates: a value of that form prints with the pattern translated and
+    // the data kept. Other values print as they are.
+    const QString& valuePattern() const { return m_valuePattern; }
+    DBText& setValuePattern(const QString& pattern) { m_valuePattern = pattern; return *this; }
 
 private:
     bool m_translatesValue = false;
+    QString m_valuePattern;
 };
 
 // A block of text that wraps at word boundaries inside its width, honours

@@ -169,11 +169,11 @@ TEST_F(KorvaNotasTest, WritesTheReportInTheLanguageAsked)
     };
     const Caso casos[] = {
         {padrao, {QStringLiteral("Entrada de Materiais"), QStringLiteral("Fornecedor:"), QStringLiteral("Page 1"),
-                  QStringLiteral("< Todas >")}},
+                  QStringLiteral("< Todas >"), QStringLiteral("01/01/2026 à 31/12/2026")}},
         {espanhol, {QStringLiteral("Entrada de materiales"), QStringLiteral("Proveedor:"), QStringLiteral("Página 1"),
-                    QStringLiteral("< Todas >")}},
+                    QStringLiteral("< Todas >"), QStringLiteral("01/01/2026 a 31/12/2026")}},
         {ingles, {QStringLiteral("Materials Received"), QStringLiteral("Supplier:"), QStringLiteral("Page 1"),
-                  QStringLiteral("< All >")}},
+                  QStringLiteral("< All >"), QStringLiteral("01/01/2026 to 31/12/2026")}},
     };
     for (const Caso& c : casos) {
         EXPECT_EQ(c.textos.size(), padrao.size());

@@ -404,6 +404,8 @@ TEST_P(Idiomas, LayoutTextsAreTranslated)
                 texto = static_cast<report::Label&>(item).text();
             else if (item.type() == report::Item::Type::Memo)
                 texto = static_cast<report::Memo&>(item).text();
+            else if (item.type() == report::Item::Type::DBText)
+                texto = static_cast<report::DBText&>(item).valuePattern();
             else if (item.type() == report::Item::Type::Region)
                 percorre(static_cast<report::Region&>(item));
             else if (item.type() == report::Item::Type::SubReport)
