@@ -463,6 +463,25 @@
         <translation>SQL statement &apos;%1&apos; not found in the module</translation>
     </message>
     <message>
+        <source>Pesquisa </source>
+        <translation>Search </translation>
+    </message>
+</context>
+<context>
+    <name>notaentrada_relatorios</name>
+    <message>
+        <source>Relatório</source>
+        <translation>Report</translation>
+    </message>
+    <message>
+        <source>Notas Entrada</source>
+        <translation>Incoming Invoices</translation>
+    </message>
+    <message>
+        <source>Entrada de Materiais</source>
+        <translation>Materials Received</translation>
+    </message>
+    <message>
         <source>Empresa:</source>
         <translation>Company:</translation>
     </message>
@@ -484,7 +503,19 @@
     </message>
     <message>
         <source>Conta Contábil:</source>
-        <translation>Ledger account:</translation>
+        <translation>Account:</translation>
+    </message>
+    <message>
+        <source>&lt; Todas &gt;</source>
+        <translation>&lt; All &gt;</translation>
+    </message>
+    <message>
+        <source>&lt; Todos &gt;</source>
+        <translation>&lt; All &gt;</translation>
+    </message>
+    <message>
+        <source>%1 à %2</source>
+        <translation>%1 to %2</translation>
     </message>
     <message>
         <source>VELDORIA Software</source>
@@ -492,7 +523,7 @@
     </message>
     <message>
         <source>Emissão</source>
-        <translation>Printed</translation>
+        <translation>Issued</translation>
     </message>
     <message>
         <source>Total</source>
@@ -515,8 +546,20 @@
         <translation>Entry date</translation>
     </message>
     <message>
+        <source>Data</source>
+        <translation>Date</translation>
+    </message>
+    <message>
         <source>Propriedade</source>
         <translation>Property</translation>
+    </message>
+    <message>
+        <source>NÚMERO NOTA</source>
+        <translation>INVOICE NUMBER</translation>
+    </message>
+    <message>
+        <source>SÉRIE</source>
+        <translation>SER.</translation>
     </message>
     <message>
         <source>Número</source>
@@ -524,7 +567,19 @@
     </message>
     <message>
         <source>Série</source>
-        <translation>Series</translation>
+        <translation>Ser.</translation>
+    </message>
+    <message>
+        <source>Nota</source>
+        <translation>Inv.</translation>
+    </message>
+    <message>
+        <source>Fornecedor</source>
+        <translation>Supplier</translation>
+    </message>
+    <message>
+        <source>Categoria</source>
+        <translation>Category</translation>
     </message>
     <message>
         <source>Imposto</source>
@@ -555,10 +610,6 @@
         <translation>IPI</translation>
     </message>
     <message>
-        <source>Entrada de Materiais</source>
-        <translation>Materials Received</translation>
-    </message>
-    <message>
         <source>Valor Total</source>
         <translation>Total value</translation>
     </message>
@@ -572,7 +623,7 @@
     </message>
     <message>
         <source>Unitário</source>
-        <translation>Unit</translation>
+        <translation>Unit price</translation>
     </message>
     <message>
         <source>Valor</source>
@@ -581,6 +632,10 @@
     <message>
         <source>Bem</source>
         <translation>Asset</translation>
+    </message>
+    <message>
+        <source>Descrição</source>
+        <translation>Description</translation>
     </message>
     <message>
         <source>Emp</source>
@@ -615,20 +670,36 @@
         <translation>Unit</translation>
     </message>
     <message>
-        <source>Pesquisa </source>
-        <translation>Search </translation>
+        <source>Relação Inconsistências Contabilização</source>
+        <translation>Accounting Inconsistencies List</translation>
     </message>
     <message>
-        <source>NÚMERO NOTA</source>
-        <translation>INVOICE NUMBER</translation>
+        <source>Empresa</source>
+        <translation>Company</translation>
     </message>
     <message>
-        <source>SÉRIE</source>
-        <translation>SERIES</translation>
+        <source>Chave</source>
+        <translation>Key</translation>
     </message>
     <message>
-        <source>%1 à %2</source>
-        <translation>%1 to %2</translation>
+        <source>Espécie</source>
+        <translation>Kind</translation>
+    </message>
+    <message>
+        <source>Documento</source>
+        <translation>Document</translation>
+    </message>
+    <message>
+        <source>Korva - Sistemas Corporativos - RB</source>
+        <translation>Korva - Sistemas Corporativos - RB</translation>
+    </message>
+    <message>
+        <source>Emissão:</source>
+        <translation>Printed:</translation>
+    </message>
+    <message>
+        <source>Pag.:</source>
+        <translation>Page:</translation>
     </message>
 </context>
 <context>

@@ -463,6 +463,25 @@
         <translation>Instrucción SQL &apos;%1&apos; no encontrada en el módulo</translation>
     </message>
     <message>
+        <source>Pesquisa </source>
+        <translation>Búsqueda </translation>
+    </message>
+</context>
+<context>
+    <name>notaentrada_relatorios</name>
+    <message>
+        <source>Relatório</source>
+        <translation>Informe</translation>
+    </message>
+    <message>
+        <source>Notas Entrada</source>
+        <translation>Facturas de entrada</translation>
+    </message>
+    <message>
+        <source>Entrada de Materiais</source>
+        <translation>Entrada de materiales</translation>
+    </message>
+    <message>
         <source>Empresa:</source>
         <translation>Empresa:</translation>
     </message>
@@ -484,7 +503,19 @@
     </message>
     <message>
         <source>Conta Contábil:</source>
-        <translation>Cuenta contable:</translation>
+        <translation>Cta. contable:</translation>
+    </message>
+    <message>
+        <source>&lt; Todas &gt;</source>
+        <translation>&lt; Todas &gt;</translation>
+    </message>
+    <message>
+        <source>&lt; Todos &gt;</source>
+        <translation>&lt; Todos &gt;</translation>
+    </message>
+    <message>
+        <source>%1 à %2</source>
+        <translation>%1 a %2</translation>
     </message>
     <message>
         <source>VELDORIA Software</source>
@@ -515,8 +546,20 @@
         <translation>Fecha entrada</translation>
     </message>
     <message>
+        <source>Data</source>
+        <translation>Fecha</translation>
+    </message>
+    <message>
         <source>Propriedade</source>
         <translation>Propiedad</translation>
+    </message>
+    <message>
+        <source>NÚMERO NOTA</source>
+        <translation>NÚMERO FACTURA</translation>
+    </message>
+    <message>
+        <source>SÉRIE</source>
+        <translation>SERIE</translation>
     </message>
     <message>
         <source>Número</source>
@@ -525,6 +568,18 @@
     <message>
         <source>Série</source>
         <translation>Serie</translation>
+    </message>
+    <message>
+        <source>Nota</source>
+        <translation>Fact.</translation>
+    </message>
+    <message>
+        <source>Fornecedor</source>
+        <translation>Proveedor</translation>
+    </message>
+    <message>
+        <source>Categoria</source>
+        <translation>Categoría</translation>
     </message>
     <message>
         <source>Imposto</source>
@@ -555,10 +610,6 @@
         <translation>IPI</translation>
     </message>
     <message>
-        <source>Entrada de Materiais</source>
-        <translation>Entrada de materiales</translation>
-    </message>
-    <message>
         <source>Valor Total</source>
         <translation>Valor total</translation>
     </message>
@@ -581,6 +632,10 @@
     <message>
         <source>Bem</source>
         <translation>Bien</translation>
+    </message>
+    <message>
+        <source>Descrição</source>
+        <translation>Descripción</translation>
     </message>
     <message>
         <source>Emp</source>
@@ -615,20 +670,36 @@
         <translation>Ud.</translation>
     </message>
     <message>
-        <source>Pesquisa </source>
-        <translation>Búsqueda </translation>
+        <source>Relação Inconsistências Contabilização</source>
+        <translation>Lista de inconsistencias de contabilización</translation>
     </message>
     <message>
-        <source>NÚMERO NOTA</source>
-        <translation>NÚMERO FACTURA</translation>
+        <source>Empresa</source>
+        <translation>Empresa</translation>
     </message>
     <message>
-        <source>SÉRIE</source>
-        <translation>SERIE</translation>
+        <source>Chave</source>
+        <translation>Clave</translation>
     </message>
     <message>
-        <source>%1 à %2</source>
-        <translation>%1 a %2</translation>
+        <source>Espécie</source>
+        <translation>Especie</translation>
+    </message>
+    <message>
+        <source>Documento</source>
+        <translation>Documento</translation>
+    </message>
+    <message>
+        <source>Korva - Sistemas Corporativos - RB</source>
+        <translation>Korva - Sistemas Corporativos - RB</translation>
+    </message>
+    <message>
+        <source>Emissão:</source>
+        <translation>Emisión:</translation>
+    </message>
+    <message>
+        <source>Pag.:</source>
+        <translation>Pág.:</translation>
     </message>
 </context>
 <context>

@@ -111,7 +111,7 @@ void TF_ProcessarContabilizacaoInconsistencia::montaGrade()
 void TF_ProcessarContabilizacaoInconsistencia::montaRelatorio()
 {
     Relatorio.setName(QStringLiteral("Relatorio"));
-    Relatorio.setTextContext(notas::kContextoTraducao);
+    Relatorio.setTextContext(notas::kContextoRelatorios);
     Relatorio.setPaper(Paper::A4, Orientation::Portrait);
     Relatorio.setPaperSize(210.079, 296.863);
     Relatorio.setMargins({.top = 6.35, .bottom = 19.05, .left = 6.35, .right = 6.35});

@@ -18,7 +18,7 @@ namespace notas_layout {
 void configura(Report& relatorio, const QString& nome, Orientation orientacao)
 {
     relatorio.setName(nome);
-    relatorio.setTextContext(notas::kContextoTraducao);
+    relatorio.setTextContext(notas::kContextoRelatorios);
     relatorio.setPaper(Paper::A4, orientacao);
     relatorio.setPaperSizeCode(9);
     relatorio.setMargins({.top = 6.35, .bottom = 6.35, .left = 8.00, .right = 6.35});

@@ -93,9 +93,11 @@ TF_Preview::TF_Preview(QWidget* AOwner) : QDialog(AOwner)
     B_Imprime = ToolBar1->addButton(QStringLiteral("&Imprime"), QStringLiteral("Imprimir o relatório"),
                                     icones::imprime(), 65);
     B_Imprime->setObjectName(QStringLiteral("B_Imprime"));
+    // Taller than the bar's other buttons: room for the picture above the caption.
     for (QToolButton* button : {B_Sair, B_Imprime}) {
         button->setFixedSize(65, 50);
         button->setIconSize(QSize(24, 24));
+        button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     }
     ToolBar1->addDivider(8)->setFixedHeight(50);
 

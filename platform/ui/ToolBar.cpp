@@ -23,13 +23,14 @@ QString withoutMnemonic(QString text)
 
 const char* const kStoredWidth = "korvaStoredWidth";
 
-// The button's own width, or what its caption needs when that is more.
+// The button's own width, or what its caption needs when that is more; the
+// height stays as the window set it.
 void fitButton(QToolButton* button)
 {
     const int stored = button->property(kStoredWidth).toInt();
     const int width = std::max(stored, button->sizeHint().width());
-    if (button->width() != width || button->height() != ToolBar::buttonHeight)
-        button->setFixedSize(width, ToolBar::buttonHeight);
+    if (button->width() != width)
+        button->setFixedWidth(width);
 }
 
 } // namespace
@@ -79,11 +80,13 @@ QToolButton* ToolBar::addButton(const QString& caption, const QString& hint, con
     if (!icon.isNull()) {
         button->setIcon(icon);
         button->setIconSize(QSize(16, 16));
-        button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        // Beside, not above: a 26-pixel button has no room for both stacked.
+        button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     } else {
         button->setToolButtonStyle(Qt::ToolButtonTextOnly);
     }
     button->setProperty(kStoredWidth, width > 0 ? width : m_buttonWidth);
+    button->setFixedHeight(buttonHeight);
     fitButton(button);
     m_layout->insertWidget(m_layout->count() - 1, button);
     return button;

@@ -9,6 +9,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRectF>
+#include <QSet>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <gtest/gtest.h>
@@ -182,6 +184,66 @@ TEST_F(KorvaNotasTest, WritesTheReportInTheLanguageAsked)
     }
     EXPECT_FALSE(espanhol.contains(QStringLiteral("Fornecedor:")));
     EXPECT_FALSE(ingles.contains(QStringLiteral("Fornecedor:")));
+}
+
+// Pairs of texts whose boxes overlap, page by page ("page:first:second").
+QSet<QString> sobreposicoes(const QString& arquivo)
+{
+    QFile f(arquivo);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << arquivo.toStdString();
+    QSet<QString> pares;
+    const QJsonArray paginas = QJsonDocument::fromJson(f.readAll()).object().value(QStringLiteral("pages")).toArray();
+    for (int p = 0; p < paginas.size(); ++p) {
+        const QJsonArray itens = paginas.at(p).toObject().value(QStringLiteral("items")).toArray();
+        for (int i = 0; i < itens.size(); ++i) {
+            const QJsonObject a = itens.at(i).toObject();
+            if (a.value(QStringLiteral("kind")).toString() != QLatin1String("text"))
+                continue;
+            const QRectF ra(a.value(QStringLiteral("x")).toDouble(), a.value(QStringLiteral("y")).toDouble(),
+                            a.value(QStringLiteral("w")).toDouble(), a.value(QStringLiteral("h")).toDouble());
+            for (int j = i + 1; j < itens.size(); ++j) {
+                const QJsonObject b = itens.at(j).toObject();
+                if (b.value(QStringLiteral("kind")).toString() != QLatin1String("text"))
+                    continue;
+                const QRectF rb(b.value(QStringLiteral("x")).toDouble(), b.value(QStringLiteral("y")).toDouble(),
+                                b.value(QStringLiteral("w")).toDouble(), b.value(QStringLiteral("h")).toDouble());
+                const QRectF comum = ra.intersected(rb);
+                // A shared edge or a hair of the line height is no overlap.
+                if (comum.width() > 0.3 && comum.height() > 0.3)
+                    pares.insert(QStringLiteral("%1:%2:%3").arg(p).arg(i).arg(j));
+            }
+        }
+    }
+    return pares;
+}
+
+// Longer words never make two texts of a page run into each other where the
+// Portuguese layout keeps them apart.
+TEST_F(KorvaNotasTest, TranslatedLayoutsKeepTheirTextsApart)
+{
+    const QList<QStringList> layouts = {
+        {QStringLiteral("--tipo"), QStringLiteral("itens"), QStringLiteral("--vencimentos"), QStringLiteral("--patrimonio")},
+        {QStringLiteral("--tipo"), QStringLiteral("notas"), QStringLiteral("--agrupamento"), QStringLiteral("data")},
+        {QStringLiteral("--tipo"), QStringLiteral("notas"), QStringLiteral("--agrupamento"), QStringLiteral("fornecedor")},
+        {QStringLiteral("--tipo"), QStringLiteral("notas"), QStringLiteral("--agrupamento"), QStringLiteral("nota")},
+    };
+    for (const QStringList& layout : layouts) {
+        QSet<QString> portugues;
+        for (const char* idioma : {"1", "2", "3"}) {
+            const QString json = tmp.filePath(QStringLiteral("sobreposicao-%1.json").arg(QLatin1String(idioma)));
+            const Resultado r = korvaNotas(base() + layout +
+                                           QStringList{QStringLiteral("--idioma"), QLatin1String(idioma), QStringLiteral("--saida"), json});
+            ASSERT_EQ(r.codigo, 0) << r.erros.toStdString();
+            const QSet<QString> pares = sobreposicoes(json);
+            if (QLatin1String(idioma) == QLatin1String("1")) {
+                portugues = pares;
+                continue;
+            }
+            const QSet<QString> novas = pares - portugues;
+            EXPECT_TRUE(novas.isEmpty()) << layout.join(QLatin1Char(' ')).toStdString() << " language " << idioma << ": "
+                                         << QStringList(novas.values()).join(QLatin1Char(' ')).toStdString();
+        }
+    }
 }
 
 TEST_F(KorvaNotasTest, ValidationFailuresPrintTheDialogsMessageAndExit1)

@@ -123,6 +123,12 @@ QStringList cortados(QWidget* janela)
             if (b->text().isEmpty() || (tb && tb->toolButtonStyle() == Qt::ToolButtonIconOnly && !tb->icon().isNull()))
                 continue;
             falta(b, b->text(), b->sizeHint().width(), b->width());
+            // Tool-bar buttons stack nothing: their caption must fit their height too.
+            if (tb && tb->sizeHint().height() > tb->height())
+                out << QStringLiteral("%1 \"%2\" needs %3 px of height, has %4")
+                           .arg(descreve(b), b->text())
+                           .arg(b->sizeHint().height())
+                           .arg(b->height());
         } else if (auto* g = qobject_cast<QGroupBox*>(w)) {
             if (!g->title().isEmpty())
                 falta(g, g->title(), g->fontMetrics().horizontalAdvance(g->title()) + 16, g->width());
@@ -416,13 +422,13 @@ TEST_P(Idiomas, LayoutTextsAreTranslated)
                 texto.contains(QRegularExpression(QStringLiteral("\\ALabel\\d+\\z"))))
                 continue;
             ++vistos;
-            if (catalogo(idioma()).traducao(QStringLiteral("notaentrada"), texto).isEmpty())
+            if (catalogo(idioma()).traducao(QStringLiteral("notaentrada_relatorios"), texto).isEmpty())
                 faltam << texto;
         }
     };
     for (report::Report* r : {&layouts.ppRelNotasData(), &layouts.ppRelNotasFornecedor(), &layouts.ppRelNotasNota(),
                               &layouts.ppRelNotasItens()}) {
-        EXPECT_EQ(r->textContext(), QByteArray("notaentrada")) << r->name().toStdString();
+        EXPECT_EQ(r->textContext(), QByteArray("notaentrada_relatorios")) << r->name().toStdString();
         for (report::Band* b : r->bands())
             percorre(*b);
     }

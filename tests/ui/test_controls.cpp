@@ -145,13 +145,17 @@ TEST_F(ControlTest, ToolBarCaptionsGiveAltAccelerators)
     EXPECT_EQ(sairClicks.count(), 1);
 }
 
-TEST_F(ControlTest, ToolBarButtonWithIconShowsItAboveTheCaption)
+TEST_F(ControlTest, ToolBarButtonWithIconShowsItBesideTheCaptionWhole)
 {
-    ui::ToolBar bar;
+    auto* bar = show(new ui::ToolBar);
     QPixmap picture(16, 16);
     picture.fill(Qt::red);
-    QToolButton* b = bar.addButton(QStringLiteral("&Sair"), QString(), QIcon(picture), 65);
-    EXPECT_EQ(b->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
+    QToolButton* b = bar->addButton(QStringLiteral("&Visualiza"), QString(), QIcon(picture), 65);
+    QApplication::processEvents();
+    // A picture above the caption would not fit the 26-pixel button.
+    EXPECT_EQ(b->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
+    EXPECT_LE(b->sizeHint().height(), b->height());
+    EXPECT_LE(b->sizeHint().width(), b->width());
 }
 
 // ---- date edit ----
