@@ -26,16 +26,6 @@ inline void clicaTitulo(QHeaderView* h, int column)
     QTest::mouseClick(h->viewport(), Qt::LeftButton, Qt::NoModifier, at);
 }
 
-// The modal driver forgets a window it has driven only when it next looks at
-// another modal window, so a long-lived lookup shown again would be taken for
-// handled: an empty modal window in between lets the driver forget it.
-inline void entreUsos()
-{
-    testsupport::whenModal([](QWidget* w) { testsupport::closeModal(w); });
-    QDialog vazio;
-    vazio.exec();
-}
-
 // Gives a widget the focus and presses a key on it, as the keyboard does.
 inline void tecla(QWidget* w, int key)
 {

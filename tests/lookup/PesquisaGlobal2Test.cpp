@@ -207,7 +207,6 @@ TEST_F(PesquisaGlobal2Test, DoubleClickConfirmsAndAnEmptyGridGivesNull)
 {
     modal.whenModal([&](QWidget*) { lookuptest::duploCliqueLinha(dlg->DBGrid1, 2); });
     EXPECT_EQ(dlg->Open(fornecedores, 1, 1, 1, pgWordSearch).toText(), QStringLiteral("GAMA D'OESTE LTDA"));
-    lookuptest::entreUsos();
     modal.whenModal([&](QWidget* w) {
         pesquisa(QStringLiteral("Razão Social"), QStringLiteral("="), QStringLiteral("ninguém"));
         EXPECT_TRUE(linhas().isEmpty());
@@ -248,7 +247,6 @@ TEST_F(PesquisaGlobal2Test, OpeningAgainListsEveryRowThoughTheValueStays)
         testsupport::clickButton(w, QStringLiteral("OK"));
     });
     EXPECT_EQ(dlg->Open(fornecedores, 2, 1, 1, pgWordSearch).toInt64(), 20);
-    lookuptest::entreUsos();
     QString valor;
     bool identico = false;
     QList<qint64> vistas;

@@ -72,7 +72,6 @@ protected:
             testsupport::clickButton(w, QStringLiteral("OK"));
         });
         const core::Any valor = dlg->Open();
-        lookuptest::entreUsos();
         return valor;
     }
 
@@ -97,7 +96,6 @@ TEST_F(PesquisaGlobalTest, EmptyWordListsEveryRowWithTheColumnNotNullInEachMode)
             testsupport::clickButton(w, QStringLiteral("Cancela"));
         });
         EXPECT_TRUE(dlg->Open().isNull());
-        lookuptest::entreUsos();
         EXPECT_EQ(vistas, (QList<qint64>{10, 30, 40, 60, 70})) << modo->text().toStdString();
         EXPECT_EQ(ligado, esperado);
         EXPECT_TRUE(painel);
@@ -140,7 +138,6 @@ TEST_F(PesquisaGlobalTest, MatchModeIsKeptAndTheWordEmptiedOnTheNextUse)
         testsupport::clickButton(w, QStringLiteral("OK"));
     });
     EXPECT_EQ(dlg->Open().toInt64(), 20);
-    lookuptest::entreUsos();
 
     bool iniciado = false;
     QString palavra = QStringLiteral("?");
@@ -180,7 +177,6 @@ TEST_F(PesquisaGlobalTest, EveryWayOfCancellingReturnsNullAndKeepsTheResults)
             fechou = !w->isVisible();
         });
         EXPECT_TRUE(dlg->Open().isNull()) << nome;
-        lookuptest::entreUsos();
         EXPECT_TRUE(fechou) << nome;
         EXPECT_EQ(dlg->GetResults(1).toText(), QStringLiteral("GAMA D'OESTE LTDA")) << nome;
         EXPECT_EQ(dlg->GetResults(3).toInt64(), 30) << nome;

@@ -43,7 +43,6 @@ TEST_F(PesquisasNotasTest, SupplierLookupGivesTheChosenCodeAsText)
         testsupport::clickButton(w, QStringLiteral("OK"));
     });
     EXPECT_EQ(PesquisaFornecedor(F_PesquisaGlobal), std::optional<QString>(QStringLiteral("50")));
-    lookuptest::entreUsos();
     EXPECT_EQ(sql, (QStringList{QStringLiteral("SELECT razao_social \"Razão Social\", CGC \"CGC\", CODIGO_FORNECEDOR \"Código\""),
                                 QStringLiteral("  FROM KORVA_MAT.Fornecedor"),
                                 QStringLiteral(" WHERE razao_social like :wordsearch ")}));
@@ -70,7 +69,6 @@ TEST_F(PesquisasNotasTest, CompanyLookupListsThePermittedCompaniesAndGivesTheCod
         testsupport::clickButton(w, QStringLiteral("OK"));
     });
     EXPECT_EQ(PesquisaEmpresa(F_PesquisaGlobal2), std::optional<double>(3.0));
-    lookuptest::entreUsos();
     EXPECT_EQ(empresas, (QList<qint64>{1, 2, 3}));
     EXPECT_EQ(coluna, QStringLiteral("Razão Social"));
     EXPECT_EQ(operador, QStringLiteral("Contendo"));

@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QEvent>
 #include <QSet>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
@@ -23,6 +24,28 @@ QList<QPointer<QWidget>>& handledWindows()
     static QList<QPointer<QWidget>> windows;
     return windows;
 }
+
+// Forgets a handled window as soon as it hides, so the same window shown
+// modally again is a new window to drive (module-wide windows are reused).
+class ForgetOnHide : public QObject {
+public:
+    static ForgetOnHide& instance()
+    {
+        // Never destroyed: windows may outlive any one test.
+        static ForgetOnHide* filter = new ForgetOnHide;
+        return *filter;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Hide) {
+            handledWindows().removeIf([watched](const QPointer<QWidget>& p) { return p.isNull() || p == watched; });
+            watched->removeEventFilter(this);
+        }
+        return false;
+    }
+};
 
 bool isHandled(QWidget* w)
 {
@@ -89,6 +112,7 @@ void ModalDriver::run(QWidget* modal)
     Scheduled next = std::move(m_queue.front());
     m_queue.pop_front();
     handledWindows().append(modal);
+    modal->installEventFilter(&ForgetOnHide::instance());
     QPointer<QWidget> window(modal);
     // Qt never fires a timer again while its own handler runs, so windows the
     // action opens are watched by a timer of their own.

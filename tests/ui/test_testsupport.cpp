@@ -77,6 +77,26 @@ TEST_F(TestSupport, ChainsWindowsOpenedFromInsideAnAction)
     EXPECT_EQ(modal.handled(), 2);
 }
 
+// A window reused, as the module's lookups are: each showing is driven.
+TEST_F(TestSupport, DrivesTheSameWindowShownAgain)
+{
+    NameDialog dialog;
+    testsupport::ModalDriver modal;
+    QStringList typed;
+    for (const QString& name : {QStringLiteral("um"), QStringLiteral("dois"), QStringLiteral("tres")}) {
+        modal.whenModal([&typed, name](QWidget* w) {
+            auto* d = static_cast<NameDialog*>(w);
+            d->name->setText(name);
+            typed << name;
+            testsupport::clickButton(w, QStringLiteral("OK"));
+        });
+        EXPECT_EQ(dialog.exec(), QDialog::Accepted);
+        EXPECT_EQ(dialog.name->text(), name);
+    }
+    EXPECT_EQ(typed, (QStringList{QStringLiteral("um"), QStringLiteral("dois"), QStringLiteral("tres")}));
+    EXPECT_EQ(modal.handled(), 3);
+}
+
 TEST_F(TestSupport, ClosesAWindowTheActionLeftOpen)
 {
     NameDialog dialog;
