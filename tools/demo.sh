@@ -33,8 +33,13 @@ year=(--db "$DB" --inicial 01/01/2026 --final 31/12/2026)
 for g in data fornecedor nota; do
   "$NOTAS" "${year[@]}" --tipo notas --agrupamento "$g" --saida "$OUT/notas-$g.pdf"
 done
+# The itemised report again in the module's other two languages.
+"$NOTAS" "${year[@]}" --tipo itens --vencimentos --patrimonio --idioma 2 --saida "$OUT/notas-itens-es.pdf"
+"$NOTAS" "${year[@]}" --tipo itens --vencimentos --patrimonio --idioma 3 --saida "$OUT/notas-itens-en.pdf"
 echo "Reports of the demo year 2026 written to $OUT/:"
 echo "  notas-itens.pdf       invoices with their items, instalments and asset records"
 echo "  notas-data.pdf        invoices with their tax breakdown, by entry date"
 echo "  notas-fornecedor.pdf  the same, by supplier"
 echo "  notas-nota.pdf        the same, by invoice number"
+echo "  notas-itens-es.pdf    the itemised report in Spanish"
+echo "  notas-itens-en.pdf    the itemised report in English"
