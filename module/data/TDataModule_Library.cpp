@@ -62,6 +62,14 @@ TDataModule_Library::TDataModule_Library(QObject* owner) : QObject(owner)
     siLangDispatcher_Main->setObjectName(QStringLiteral("siLangDispatcher_Main"));
     cxLocalizer = new GridTranslations(this);
     cxLocalizer->setObjectName(QStringLiteral("cxLocalizer"));
+    // The grid's translation file, when one was loaded, keeps the last word on
+    // the grid's own texts: installed again after the language's, it is asked first.
+    connect(siLangDispatcher_Main, &ui::LanguageDispatcher::translationSwitched, this, [this] {
+        if (cxLocalizer->active()) {
+            cxLocalizer->setActive(false);
+            cxLocalizer->setActive(true);
+        }
+    });
 
     DataModuleCreate(this);
 }
@@ -109,12 +117,6 @@ void TDataModule_Library::DBSync(db::Session::Handle handle)
     if (ui::LanguageDispatcher::languageName(idioma).isEmpty())
         idioma = 1;
     siLangDispatcher_Main->setActiveLanguage(idioma);
-    // The grid's translation file, when one was loaded, keeps the last word on
-    // the grid's own texts: installed again, it is asked first.
-    if (cxLocalizer->active()) {
-        cxLocalizer->setActive(false);
-        cxLocalizer->setActive(true);
-    }
 }
 
 QString TDataModule_Library::LeParametrosSessao()

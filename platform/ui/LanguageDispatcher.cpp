@@ -85,6 +85,7 @@ bool LanguageDispatcher::setActiveLanguage(int language)
     }
     const bool changed = language != m_active;
     m_active = language;
+    emit translationSwitched();
     retranslateWindows();
     if (changed)
         emit languageChanged(m_active);

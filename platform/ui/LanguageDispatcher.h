@@ -62,6 +62,9 @@ public:
 
 signals:
     void languageChanged(int language);
+    // Every switch, once its translation is installed and before any window
+    // is translated: a translator that must be asked first installs itself again.
+    void translationSwitched();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

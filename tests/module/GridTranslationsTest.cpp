@@ -4,6 +4,7 @@
 #include "module/data/GridTranslations.h"
 #include "module/data/TDataModule_Library.h"
 #include "platform/ui/DataGrid.h"
+#include "platform/ui/LanguageDispatcher.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -58,6 +59,25 @@ TEST(GridTranslations, FileOfTwoLanguagesSelectsTheSecondAndTranslatesTheGrid)
     ASSERT_TRUE(data.cxLocalizer->selectLanguage(0));
     EXPECT_EQ(QCoreApplication::translate("grid", "Desagrupar"), QStringLiteral("Desagrupar (es)"));
     EXPECT_FALSE(data.cxLocalizer->selectLanguage(2));
+}
+
+// The module's language and the file together: the file's entries win, the
+// grid texts it lacks follow the module's language.
+TEST(GridTranslations, FileKeepsTheLastWordAfterALanguageSwitch)
+{
+    testsupport::app();
+    testsupport::TempDir dir;
+    const QString path = writeFile(dir, kTwoLanguages);
+    TDataModule_Library data;
+    ASSERT_TRUE(data.CarregaTraducao(path));
+    for (int idioma : {2, 3, 2}) {
+        ASSERT_TRUE(data.siLangDispatcher_Main->setActiveLanguage(idioma));
+        EXPECT_EQ(QCoreApplication::translate("grid", "Desagrupar"), QStringLiteral("Ungroup")) << idioma;
+        EXPECT_EQ(QCoreApplication::translate("grid", "Remover filtro"),
+                  idioma == 2 ? QStringLiteral("Quitar filtro") : QStringLiteral("Remove filter"));
+    }
+    data.siLangDispatcher_Main->setActiveLanguage(1);
+    EXPECT_EQ(QCoreApplication::translate("grid", "Remover filtro"), QStringLiteral("Remover filtro"));
 }
 
 TEST(GridTranslations, LanguageCountDecidesWhatIsSelected)
