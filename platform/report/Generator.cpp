@@ -465,7 +465,7 @@ private:
         case SystemVariable::Kind::PageNumberDesc:
             return QCoreApplication::translate("report", "Page") + QLatin1Char(' ') + QString::number(pageNumber);
         case SystemVariable::Kind::PrintJobName:
-            return m_report.printJobName();
+            return m_report.shownJobName();
         }
         return QString();
     }
@@ -1038,7 +1038,7 @@ ReportRun::~ReportRun()
 
 QString ReportRun::title() const
 {
-    return d->life.expired() ? QString() : d->report.printJobName();
+    return d->life.expired() ? QString() : d->report.shownJobName();
 }
 
 int ReportRun::availablePageCount() const

@@ -26,10 +26,7 @@ namespace report {
 PrintSetup PrintSetup::forReport(const Report& report, int currentPage)
 {
     PrintSetup s;
-    // The job name is one of the layout's fixed texts.
-    s.title = report.textContext().isEmpty()
-                  ? report.printJobName()
-                  : QCoreApplication::translate(report.textContext().constData(), report.printJobName().toUtf8().constData());
+    s.title = report.shownJobName();
     s.printerName = report.printerName();
     s.paperBin = report.paperBin();
     s.duplex = report.duplex();

@@ -124,4 +124,11 @@ void Report::print(const PrintOptions& options)
     deliver(*run, options);
 }
 
+QString Report::shownJobName() const
+{
+    if (m_textContext.isEmpty())
+        return m_printJobName;
+    return QCoreApplication::translate(m_textContext.constData(), m_printJobName.toUtf8().constData());
+}
+
 } // namespace report

@@ -71,6 +71,9 @@ public:
 
     // ---- print settings ----
     const QString& printJobName() const { return m_printJobName; }
+    // The job name as shown and printed: translated like the labels when the
+    // report has a text context.
+    QString shownJobName() const;
     void setPrintJobName(const QString& name) { m_printJobName = name; }
     Device deviceType() const { return m_device; }
     void setDeviceType(Device device) { m_device = device; }

@@ -62,7 +62,7 @@ std::unique_ptr<PageSource> Viewer::newScreenRun()
 {
     std::unique_ptr<ReportRun> run = m_report->createRun();
     run->pageGenerated = [this](int number) {
-        setStatus(QCoreApplication::translate("report", "Gerando página %1 - %2").arg(number).arg(m_report ? m_report->printJobName() : QString()));
+        setStatus(QCoreApplication::translate("report", "Gerando página %1 - %2").arg(number).arg(m_report ? m_report->shownJobName() : QString()));
     };
     return run;
 }
@@ -357,7 +357,7 @@ int Viewer::clientWidth() const
 PreviewDialog::PreviewDialog(Report& report, QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("reportPreview"));
-    setWindowTitle(report.printJobName());
+    setWindowTitle(report.shownJobName());
     m_viewer = new Viewer(this);
     m_viewer->setReport(&report);
 

@@ -312,7 +312,12 @@ TEST_P(Idiomas, EveryWindowShowsTheLanguageWhole)
         ASSERT_NE(preview, nullptr) << testsupport::describe(w).toStdString();
         ASSERT_TRUE(QTest::qWaitFor([&] { return preview->Executed; }, 5000));
         confere(preview);
+        // The engine's status line names the report in the language shown.
+        const QStringList nomes = {QStringLiteral("Relatório"), QStringLiteral("Informe"), QStringLiteral("Report")};
+        const QString nome = nomes.at(idioma() - 1);
+        EXPECT_TRUE(preview->L_Status->text().endsWith(QStringLiteral(" - ") + nome)) << preview->L_Status->text().toStdString();
         m_modal.whenModal([&](QWidget* impressao) {
+            EXPECT_TRUE(impressao->windowTitle().endsWith(QStringLiteral(" - ") + nome)) << impressao->windowTitle().toStdString();
             confere(impressao);
             testsupport::closeModal(impressao);
         });
