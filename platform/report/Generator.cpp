@@ -29,6 +29,7 @@
 #include "platform/report/TextMetrics.h"
 
 #include <QCoreApplication>
+#include <QHash>
 #include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
@@ -405,13 +406,17 @@ private:
         return 0.0;
     }
 
-    // A fixed text of the layout in the language of the moment.
+    // A fixed text of the layout in the language of the moment, looked up
+    // once per run: the same labels print on every page.
     QString translated(const QString& text) const
     {
         const QByteArray& context = m_report.textContext();
         if (context.isEmpty() || text.isEmpty())
             return text;
-        return QCoreApplication::translate(context.constData(), text.toUtf8().constData());
+        auto found = m_translations.constFind(text);
+        if (found == m_translations.constEnd())
+            found = m_translations.insert(text, QCoreApplication::translate(context.constData(), text.toUtf8().constData()));
+        return *found;
     }
 
     // A field's value as the layout asks it translated (see DBText).
@@ -421,20 +426,21 @@ private:
             return value;
         if (item.translatesValue())
             return translated(value);
-        if (item.valuePattern().isEmpty())
+        const std::optional<QStringList> dados = item.valuePatternData(value);
+        if (!dados)
             return value;
-        const QStringList partes = item.valuePattern().split(QRegularExpression(QStringLiteral("%[1-9]")));
-        QStringList escapadas;
-        for (const QString& parte : partes)
-            escapadas << QRegularExpression::escape(parte);
-        const QRegularExpression forma(QStringLiteral("\\A") + escapadas.join(QStringLiteral("(.*?)")) + QStringLiteral("\\z"),
-                                       QRegularExpression::DotMatchesEverythingOption);
-        const QRegularExpressionMatch m = forma.match(value);
-        if (!m.hasMatch())
-            return value;
-        QString texto = translated(item.valuePattern());
-        for (int i = 1; i <= m.lastCapturedIndex(); ++i)
-            texto = texto.arg(m.captured(i));
+        // One pass over the translated pattern, so data holding "%2" stays data.
+        static const QRegularExpression marcador(QStringLiteral("%([1-9])"));
+        const QString modelo = translated(item.valuePattern());
+        QString texto;
+        qsizetype desde = 0;
+        for (QRegularExpressionMatchIterator it = marcador.globalMatch(modelo); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            texto += QStringView(modelo).mid(desde, m.capturedStart() - desde);
+            texto += dados->value(m.captured(1).toInt() - 1, m.captured());
+            desde = m.capturedEnd();
+        }
+        texto += QStringView(modelo).mid(desde);
         return texto;
     }
 
@@ -619,6 +625,7 @@ private:
     Report& m_report;
     std::shared_ptr<ResourceTable> m_resources;
     ScratchPool m_scratch;
+    mutable QHash<QString, QString> m_translations; // fixed text -> its translation, for this run
     core::DateTime m_started;
     TextMetrics& m_metrics;
 };

@@ -50,6 +50,30 @@ DBText::DBText(Container& parent, const QString& field, const Box& box, const Fo
 {
 }
 
+DBText& DBText::setValuePattern(const QString& pattern)
+{
+    m_valuePattern = pattern;
+    QStringList partes;
+    for (const QString& parte : pattern.split(QRegularExpression(QStringLiteral("%[1-9]"))))
+        partes << QRegularExpression::escape(parte);
+    m_valueForm = QRegularExpression(QStringLiteral("\\A") + partes.join(QStringLiteral("(.*?)")) + QStringLiteral("\\z"),
+                                     QRegularExpression::DotMatchesEverythingOption);
+    return *this;
+}
+
+std::optional<QStringList> DBText::valuePatternData(const QString& value) const
+{
+    if (m_valuePattern.isEmpty())
+        return std::nullopt;
+    const QRegularExpressionMatch m = m_valueForm.match(value);
+    if (!m.hasMatch())
+        return std::nullopt;
+    QStringList dados;
+    for (int i = 1; i <= m.lastCapturedIndex(); ++i)
+        dados << m.captured(i);
+    return dados;
+}
+
 Memo::Memo(Container& parent, const QString& text, const Box& box, const Font& font, Align align)
     : Fluent(Type::Memo, parent, box, font, align), m_text(text)
 {

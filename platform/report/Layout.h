@@ -4,11 +4,13 @@
 #include "platform/report/Types.h"
 
 #include <QImage>
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 #include <concepts>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace report {
@@ -203,11 +205,15 @@ public:
     // two dates: a value of that form prints with the pattern translated and
     // the data kept. Other values print as they are.
     const QString& valuePattern() const { return m_valuePattern; }
-    DBText& setValuePattern(const QString& pattern) { m_valuePattern = pattern; return *this; }
+    DBText& setValuePattern(const QString& pattern);
+    // The data a value of the pattern's form holds, in order; nothing when
+    // the value has another form (or no pattern is set).
+    std::optional<QStringList> valuePatternData(const QString& value) const;
 
 private:
     bool m_translatesValue = false;
     QString m_valuePattern;
+    QRegularExpression m_valueForm; // the pattern as a whole-value match, built once
 };
 
 // A block of text that wraps at word boundaries inside its width, honours
