@@ -10,7 +10,15 @@ class QFrame;
 class QHBoxLayout;
 class QLineEdit;
 class QRadioButton;
+class QToolButton;
 class QWidget;
+
+namespace ui {
+class ToolBar;
+}
+
+// The lookups' tool bar with "&OK" and "&Cancela" (B_OK, B_Cancela).
+ui::ToolBar* BarraOkCancela(QWidget* janela, QToolButton*& ok, QToolButton*& cancela);
 
 // The search row of the lookups with predicates: the field, the operator, the
 // word and the letter case, in a framed panel. The widgets belong to the

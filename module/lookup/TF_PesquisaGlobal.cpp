@@ -3,6 +3,7 @@
 #include "module/data/Traducao.h"
 #include "module/lookup/ClausulaPesquisa.h"
 #include "module/lookup/OrdenaPorColuna.h"
+#include "module/lookup/PainelPesquisa.h"
 #include "module/lookup/TGradePesquisa.h"
 #include "module/reportui/FormKeys.h"
 #include "module/reportui/Icones.h"
@@ -54,12 +55,7 @@ TF_PesquisaGlobal::TF_PesquisaGlobal(QWidget* owner) : QDialog(owner)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    ToolBar1 = new ui::ToolBar(this);
-    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
-    B_OK = ToolBar1->addButton(QStringLiteral("&OK"), QString(), notas::icones::ok());
-    B_OK->setObjectName(QStringLiteral("B_OK"));
-    B_Cancela = ToolBar1->addButton(QStringLiteral("&Cancela"), QString(), notas::icones::cancela());
-    B_Cancela->setObjectName(QStringLiteral("B_Cancela"));
+    ToolBar1 = BarraOkCancela(this, B_OK, B_Cancela);
     layout->addWidget(ToolBar1);
 
     auto* painel = new QFrame(this);

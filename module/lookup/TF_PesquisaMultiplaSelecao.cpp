@@ -119,12 +119,7 @@ TF_PesquisaMultiplaSelecao::TF_PesquisaMultiplaSelecao(QWidget* owner) : QDialog
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    ToolBar1 = new ui::ToolBar(this);
-    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
-    B_OK = ToolBar1->addButton(QStringLiteral("&OK"), QString(), notas::icones::ok());
-    B_OK->setObjectName(QStringLiteral("B_OK"));
-    B_Cancela = ToolBar1->addButton(QStringLiteral("&Cancela"), QString(), notas::icones::cancela());
-    B_Cancela->setObjectName(QStringLiteral("B_Cancela"));
+    ToolBar1 = BarraOkCancela(this, B_OK, B_Cancela);
     ToolBar1->addDivider();
     B_Localiza = ToolBar1->addButton(QStringLiteral("&Localizar"), QString(), notas::icones::pesquisa());
     B_Localiza->setObjectName(QStringLiteral("B_Localiza"));
