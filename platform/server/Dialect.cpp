@@ -54,11 +54,21 @@ struct Source {
     QString name; // alias, or the table's own name
     bool known = false;
     std::vector<Col> cols;
+    QString key; // single-column primary key of a stored table, or empty
+};
+
+// A join or filter condition "keyed.key = other.column": for each value of the
+// other column at most one row of the keyed source belongs to a result row.
+struct KeyLink {
+    int keyed = -1;
+    int other = -1;
+    QString column;
 };
 
 struct Scope {
     Scope* parent = nullptr;
     std::vector<Source> sources;
+    std::vector<KeyLink> keyLinks; // between this scope's sources
     QHash<QString, std::vector<Col>> ctes;
     const std::vector<Col>* selectAliases = nullptr; // visible in ORDER BY
 };
@@ -523,6 +533,7 @@ private:
             oraRaise(ora::noTable, QStringLiteral("table or view does not exist"));
         s.name = ref.hasAlias ? ref.alias.name() : ref.name.back().name();
         s.known = true;
+        s.key = t->key;
         for (const CatalogColumn& c : t->columns)
             s.cols.push_back(Col{c.name, c.kind});
         sql = t->sqlRef + QStringLiteral(" AS ") + quoteIdent(s.name);
@@ -553,10 +564,17 @@ private:
         }
         case TableRef::Kind::Join: {
             QString left = fromItem(*ref.left, scope);
+            const int rightFirst = int(scope.sources.size());
             QString right = fromItem(*ref.right, scope);
             QString sql = left + QLatin1Char(' ') + ref.joinType + QLatin1Char(' ') + right;
             if (ref.on) {
                 sql += QStringLiteral(" ON ") + condition(*ref.on, scope);
+                // An inner join pins rows on either side; an outer join only on
+                // the side it fills with nulls.
+                if (ref.joinType == QLatin1String("JOIN"))
+                    collectKeyLinks(*ref.on, scope, 0);
+                else if (ref.joinType == QLatin1String("LEFT JOIN"))
+                    collectKeyLinks(*ref.on, scope, rightFirst);
             } else if (!ref.usingCols.empty()) {
                 QStringList cols;
                 for (const Ident& c : ref.usingCols)
@@ -567,6 +585,196 @@ private:
         }
         }
         return {};
+    }
+
+    // The source of this scope a column name stands for, or -1 (outer, unknown,
+    // ambiguous or not a column).
+    static int localSource(const IdentChain& chain, const Scope& scope, QString& column)
+    {
+        column = chain.back().name();
+        if (chain.size() >= 2) {
+            const QString qualifier = chain[chain.size() - 2].name();
+            for (size_t i = 0; i < scope.sources.size(); ++i) {
+                const Source& s = scope.sources[i];
+                if (s.name != qualifier)
+                    continue;
+                if (!s.known)
+                    return -1;
+                for (const Col& c : s.cols)
+                    if (c.name == column)
+                        return int(i);
+                return -1;
+            }
+            return -1;
+        }
+        int found = -1;
+        for (size_t i = 0; i < scope.sources.size(); ++i) {
+            const Source& s = scope.sources[i];
+            if (!s.known)
+                return -1;
+            for (const Col& c : s.cols) {
+                if (c.name != column)
+                    continue;
+                if (found >= 0)
+                    return -1;
+                found = int(i);
+            }
+        }
+        return found;
+    }
+
+    // Records "X.key = Y.column" equalities among the conjuncts of a condition;
+    // only sources from keyedFrom on may be the keyed side.
+    static void collectKeyLinks(const Node& cond, Scope& scope, int keyedFrom)
+    {
+        if (cond.kind == NK::And) {
+            for (const NodeP& k : cond.kids)
+                if (k)
+                    collectKeyLinks(*k, scope, keyedFrom);
+            return;
+        }
+        if (cond.kind != NK::Compare || cond.text != QLatin1String("=") || cond.kids.size() != 2
+            || cond.kids[0]->kind != NK::Name || cond.kids[1]->kind != NK::Name)
+            return;
+        QString columnA, columnB;
+        const int a = localSource(cond.kids[0]->name, scope, columnA);
+        const int b = localSource(cond.kids[1]->name, scope, columnB);
+        if (a < 0 || b < 0 || a == b)
+            return;
+        auto link = [&](int keyed, const QString& keyColumn, int other, const QString& otherColumn) {
+            if (keyed >= keyedFrom && !scope.sources[size_t(keyed)].key.isEmpty() && scope.sources[size_t(keyed)].key == keyColumn)
+                scope.keyLinks.push_back(KeyLink{keyed, other, otherColumn});
+        };
+        link(a, columnA, b, columnB);
+        link(b, columnB, a, columnA);
+    }
+
+    // Functions whose result depends on their arguments alone.
+    static bool isPlainFunction(const QString& name)
+    {
+        static const QSet<QString> names = {
+            QStringLiteral("TO_CHAR"), QStringLiteral("TO_NUMBER"), QStringLiteral("TO_DATE"), QStringLiteral("ROUND"),
+            QStringLiteral("TRUNC"), QStringLiteral("NVL"), QStringLiteral("NVL2"), QStringLiteral("DECODE"),
+            QStringLiteral("COALESCE"), QStringLiteral("SUBSTR"), QStringLiteral("UPPER"), QStringLiteral("LOWER"),
+            QStringLiteral("TRIM"), QStringLiteral("LTRIM"), QStringLiteral("RTRIM"), QStringLiteral("LPAD"),
+            QStringLiteral("RPAD"), QStringLiteral("CHR"), QStringLiteral("LENGTH"), QStringLiteral("INSTR"),
+            QStringLiteral("REPLACE"), QStringLiteral("ABS"), QStringLiteral("MOD"), QStringLiteral("FLOOR"),
+            QStringLiteral("CEIL"), QStringLiteral("SIGN"), QStringLiteral("GREATEST"), QStringLiteral("LEAST")};
+        return names.contains(name);
+    }
+
+    // Whether an expression is made of this scope's columns, constants and
+    // plain functions only; collects the sources it reads.
+    static bool readsColumnsOnly(const Node& n, const Scope& scope, QSet<int>& sources)
+    {
+        switch (n.kind) {
+        case NK::Number:
+        case NK::String:
+        case NK::Null:
+        case NK::Param:
+        case NK::DateLiteral:
+            return true;
+        case NK::Name: {
+            QString column;
+            const int s = localSource(n.name, scope, column);
+            if (s < 0)
+                return false;
+            sources.insert(s);
+            return true;
+        }
+        case NK::Call:
+            if (n.name.size() != 1 || n.over || n.starArg || n.distinct || !isPlainFunction(n.name[0].name()))
+                return false;
+            break;
+        case NK::Subquery:
+        case NK::InQuery:
+        case NK::Exists:
+            return false;
+        default:
+            break;
+        }
+        if (n.query)
+            return false;
+        for (const NodeP& k : n.kids)
+            if (k && !readsColumnsOnly(*k, scope, sources))
+                return false;
+        return true;
+    }
+
+    // The GROUP BY terms as SQLite runs them. A term over sources reached only
+    // through key joins from other terms ("MATERIAL.NOME" beside
+    // "ITEM.CODIGO_MATERIAL" with MATERIAL joined on its key) cannot split a
+    // group, so it is left out: the groups are the same, and the server can then
+    // group rows in the order an index delivers them instead of sorting them.
+    // Terms over sources grouped on their own key stay, so the index order they
+    // may describe is still seen.
+    QStringList groupBy(const std::vector<NodeP>& terms, Scope& scope)
+    {
+        struct Term {
+            QString sql;
+            bool droppable = false;
+            QSet<int> sources;
+            int plainSource = -1; // a bare column
+            QString plainColumn;
+        };
+        std::vector<Term> info;
+        for (const NodeP& g : terms) {
+            if (containsRownum(*g))
+                unimplemented(QStringLiteral("ROWNUM in GROUP BY"));
+            Term t;
+            t.sql = expr(*g, scope).sql;
+            t.droppable = readsColumnsOnly(*g, scope, t.sources) && !t.sources.isEmpty();
+            if (g->kind == NK::Name)
+                t.plainSource = localSource(g->name, scope, t.plainColumn);
+            info.push_back(t);
+        }
+        const size_t n = scope.sources.size();
+        std::vector<bool> kept(info.size(), true);
+        auto isKeyTerm = [&](const Term& t) {
+            return t.plainSource >= 0 && t.plainColumn == scope.sources[size_t(t.plainSource)].key;
+        };
+        // Sources whose row is fixed within a group by the kept terms; keyed
+        // marks those fixed by grouping on their own key.
+        auto fixedSources = [&](std::vector<bool>& fixed, std::vector<bool>& keyed) {
+            fixed.assign(n, false);
+            keyed.assign(n, false);
+            for (size_t i = 0; i < info.size(); ++i)
+                if (kept[i] && isKeyTerm(info[i]))
+                    fixed[size_t(info[i].plainSource)] = keyed[size_t(info[i].plainSource)] = true;
+            auto grouped = [&](int source, const QString& column) {
+                for (size_t i = 0; i < info.size(); ++i)
+                    if (kept[i] && info[i].plainSource == source && info[i].plainColumn == column)
+                        return true;
+                return false;
+            };
+            for (bool changed = true; changed;) {
+                changed = false;
+                for (const KeyLink& l : scope.keyLinks) {
+                    if (!fixed[size_t(l.keyed)] && (fixed[size_t(l.other)] || grouped(l.other, l.column))) {
+                        fixed[size_t(l.keyed)] = true;
+                        changed = true;
+                    }
+                }
+            }
+        };
+        std::vector<bool> fixed, keyed;
+        for (size_t i = 0; i < info.size(); ++i) {
+            if (!info[i].droppable || isKeyTerm(info[i]))
+                continue;
+            kept[i] = false;
+            fixedSources(fixed, keyed);
+            bool allFixed = true, allKeyed = true;
+            for (int s : std::as_const(info[i].sources)) {
+                allFixed = allFixed && fixed[size_t(s)];
+                allKeyed = allKeyed && keyed[size_t(s)];
+            }
+            kept[i] = !allFixed || allKeyed;
+        }
+        QStringList out;
+        for (size_t i = 0; i < info.size(); ++i)
+            if (kept[i])
+                out << info[i].sql;
+        return out;
     }
 
     QString core(const Core& c, Scope* outer, const std::vector<OrderItem>* orderBy, bool alone,
@@ -612,6 +820,7 @@ private:
                     rownumLimit(*conj, scope, limit);
                 } else {
                     conditions << condition(*conj, scope);
+                    collectKeyLinks(*conj, scope, 0);
                 }
             }
         }
@@ -669,15 +878,8 @@ private:
         out += QStringLiteral(" FROM ") + from.join(QStringLiteral(", "));
         if (!conditions.isEmpty())
             out += QStringLiteral(" WHERE ") + (conditions.size() == 1 ? conditions[0] : conditions.join(QStringLiteral(" AND ")));
-        if (!c.groupBy.empty()) {
-            QStringList groups;
-            for (const NodeP& g : c.groupBy) {
-                if (containsRownum(*g))
-                    unimplemented(QStringLiteral("ROWNUM in GROUP BY"));
-                groups << expr(*g, scope).sql;
-            }
-            out += QStringLiteral(" GROUP BY ") + groups.join(QStringLiteral(", "));
-        }
+        if (!c.groupBy.empty())
+            out += QStringLiteral(" GROUP BY ") + groupBy(c.groupBy, scope).join(QStringLiteral(", "));
         if (c.having) {
             if (containsRownum(*c.having))
                 unimplemented(QStringLiteral("ROWNUM in HAVING"));

@@ -22,6 +22,7 @@ struct CatalogTable {
     QString sqlRef; // how SQLite names it: "KORVA_MAT"."NOTA_ENTRADA" or temp."CLAUSULA_IN"
     bool isView = false;
     std::vector<CatalogColumn> columns;
+    QString key; // the column of a single-column primary key; empty for none or several
 };
 
 // The tables and views a session can name, by "SCHEMA.TABLE" (and "DUAL").

@@ -76,7 +76,9 @@ const QStringList& ddl()
                        "DATA_EMISSAO DATE, DATA_ENTRADA DATE NOT NULL, VALOR_TOTAL NUMBER(15,2), "
                        "SEQUENCIAL_CATEGORIA_ENTRADA NUMBER(6) NOT NULL, CODIGO_OBJETO_CUSTO NUMBER(10), CODIGO_EMPENHO NUMBER(10), "
                        "ORIGEM CHAR(1) DEFAULT 'M' NOT NULL, SITUACAO CHAR(1) DEFAULT 'N' NOT NULL, OBSERVACAO VARCHAR2(400))"),
-        QStringLiteral("CREATE INDEX KORVA_MAT.IX_NOTA_ENTRADA_DATA ON NOTA_ENTRADA (DATA_ENTRADA, CODIGO_EMPRESA)"),
+        // Date, then the key: the reports read a period in this order and can
+        // group an invoice's rows as they come, without sorting the period.
+        QStringLiteral("CREATE INDEX KORVA_MAT.IX_NOTA_ENTRADA_DATA ON NOTA_ENTRADA (DATA_ENTRADA)"),
         QStringLiteral("CREATE INDEX KORVA_MAT.IX_NOTA_ENTRADA_NUMERO ON NOTA_ENTRADA (NOTA_ENTRADA)"),
         QStringLiteral("CREATE INDEX KORVA_MAT.IX_NOTA_ENTRADA_FORNECEDOR ON NOTA_ENTRADA (CODIGO_FORNECEDOR, DATA_ENTRADA)"),
         QStringLiteral("CREATE TABLE KORVA_MAT.ITEM_ENTRADA (SEQUENCIAL_ITEM_ENTRADA INTEGER PRIMARY KEY, "
@@ -85,9 +87,12 @@ const QStringList& ddl()
                        "QUANTIDADE_CONFERIDA NUMBER(15,4), VALOR_UNITARIO NUMBER(17,6), "
                        "VALOR_MERCADORIA NUMBER(15,2) DEFAULT 0 NOT NULL, VALOR_ACRESCIMO NUMBER(15,2) DEFAULT 0 NOT NULL, "
                        "VALOR_IPI NUMBER(15,2) DEFAULT 0 NOT NULL, VALOR_DESCONTO NUMBER(15,2) DEFAULT 0 NOT NULL)"),
-        // With the values KORVA_MAT.CUSTO_TOTAL_NOTA adds up, which the reports
-        // call on every row: the function reads the index alone.
+        // An invoice's items in the order the itemised report groups them
+        // (material, warehouse, unit value rounded as the dialect writes
+        // ROUND(x, 4)), then the values KORVA_MAT.CUSTO_TOTAL_NOTA adds up, which
+        // the reports call on every row: the function reads the index alone.
         QStringLiteral("CREATE INDEX KORVA_MAT.IX_ITEM_ENTRADA_NOTA ON ITEM_ENTRADA (SEQUENCIAL_NOTA_ENTRADA, "
+                       "CODIGO_MATERIAL, CODIGO_ALMOXARIFADO, korva_round(VALOR_UNITARIO, 4, 0), "
                        "VALOR_MERCADORIA, VALOR_ACRESCIMO, VALOR_IPI, VALOR_DESCONTO)"),
         // Also serves lookups by material and warehouse alone. The asset lookup
         // matches items by unit value rounded to four places (Oracle: a
@@ -99,9 +104,11 @@ const QStringList& ddl()
                        "SEQUENCIAL_NOTA_ENTRADA NUMBER(12) NOT NULL, CODIGO_NATUREZA_OPERACAO NUMBER(6), "
                        "CODIGO_TIPO_IMPOSTO NUMBER(4) NOT NULL, CODIGO_TIPO_TRIBUTACAO NUMBER(2) NOT NULL, ALIQUOTA NUMBER(7,4), "
                        "BASE_CALCULO NUMBER(15,2), IMPOSTO_CREDITADO NUMBER(15,2))"),
-        // Likewise for the credited tax CUSTO_TOTAL_NOTA subtracts.
+        // Likewise: an invoice's tax lines in the order the summary reports
+        // group them, with every column they and CUSTO_TOTAL_NOTA read.
         QStringLiteral("CREATE INDEX KORVA_MAT.IX_TRIBUTACAO_NOTA ON TRIBUTACAO_ENTRADA (SEQUENCIAL_NOTA_ENTRADA, "
-                       "CODIGO_TIPO_TRIBUTACAO, IMPOSTO_CREDITADO)"),
+                       "CODIGO_NATUREZA_OPERACAO, CODIGO_TIPO_IMPOSTO, ALIQUOTA, CODIGO_TIPO_TRIBUTACAO, BASE_CALCULO, "
+                       "IMPOSTO_CREDITADO)"),
         QStringLiteral("CREATE TABLE KORVA_MAT.OBJETO_CUSTO_ITEM_ENTRADA (SEQUENCIAL_OBJETO_CUSTO_ITEM INTEGER PRIMARY KEY, "
                        "SEQUENCIAL_NOTA_ENTRADA NUMBER(12) NOT NULL, SEQUENCIAL_ITEM_ENTRADA NUMBER(12), "
                        "CODIGO_OBJETO_CUSTO NUMBER(10), CODIGO_EMPENHO NUMBER(10), PERCENTUAL NUMBER(7,4), VALOR NUMBER(15,2))"),

@@ -88,9 +88,10 @@ sqlite3_stmt* prepareInternal(sqlite3* db, const char* sql)
     return st;
 }
 
-std::vector<CatalogColumn> tableColumns(sqlite3* db, const QString& schema, const QString& table)
+std::vector<CatalogColumn> tableColumns(sqlite3* db, const QString& schema, const QString& table, QString* key = nullptr)
 {
     std::vector<CatalogColumn> cols;
+    QStringList keyColumns;
     sqlite3_stmt* st = nullptr;
     const QByteArray sql = QStringLiteral("PRAGMA %1.table_info(%2)").arg(quote(schema), quote(table)).toUtf8();
     if (sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr) == SQLITE_OK) {
@@ -98,10 +99,14 @@ std::vector<CatalogColumn> tableColumns(sqlite3* db, const QString& schema, cons
             CatalogColumn c;
             c.name = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1))).toUpper();
             c.kind = kindOfDeclaredType(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 2))));
+            if (sqlite3_column_int(st, 5) > 0)
+                keyColumns << c.name;
             cols.push_back(c);
         }
     }
     sqlite3_finalize(st);
+    if (key)
+        *key = keyColumns.size() == 1 ? keyColumns[0] : QString();
     return cols;
 }
 
@@ -124,7 +129,7 @@ Catalog buildCatalog(sqlite3* db)
             CatalogTable t;
             t.sqlRef = quote(schema) + QLatin1Char('.') + quote(name);
             t.isView = type == QLatin1String("view");
-            t.columns = tableColumns(db, schema, name);
+            t.columns = tableColumns(db, schema, name, t.isView ? nullptr : &t.key);
             catalog.tables.insert(schema + QLatin1Char('.') + name.toUpper(), t);
         }
         sqlite3_finalize(st);

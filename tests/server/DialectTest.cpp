@@ -174,6 +174,18 @@ const std::vector<Case>& cases()
         {"GroupByHaving", {"INSERT INTO KORVA.CLAUSULA_IN (CHAVE, NUMERO) VALUES (1, 5)", "INSERT INTO KORVA.CLAUSULA_IN (CHAVE, NUMERO) VALUES (1, 6)",
                            "INSERT INTO KORVA.CLAUSULA_IN (CHAVE, NUMERO) VALUES (2, 7)"},
          "SELECT CHAVE, COUNT(*), SUM(NUMERO) FROM KORVA.CLAUSULA_IN GROUP BY CHAVE HAVING COUNT(*) > 1", {}, "1|2|11"},
+        // Grouping on a key-joined source's column: suppliers without invoices
+        // are kept apart, since the outer join leaves their key join unmatched.
+        {"GroupByKeepsThePreservedSideOfAnOuterJoin", {},
+         "SELECT F.RAZAO_SOCIAL, COUNT(N.SEQUENCIAL_NOTA_ENTRADA) FROM KORVA_MAT.FORNECEDOR F LEFT JOIN KORVA_MAT.NOTA_ENTRADA N "
+         "ON F.CODIGO_FORNECEDOR = N.CODIGO_FORNECEDOR GROUP BY N.CODIGO_FORNECEDOR, F.RAZAO_SOCIAL ORDER BY 1",
+         {}, "FORNECEDOR DEZ|1;TERCEIRO|0;fornecedor vinte|0"},
+        {"GroupByWithKeyJoinedColumns", {},
+         "SELECT N.CODIGO_FORNECEDOR || ' - ' || F.RAZAO_SOCIAL, F.CGC, C.DESCRICAO, COUNT(*) FROM KORVA_MAT.NOTA_ENTRADA N "
+         "JOIN KORVA_MAT.FORNECEDOR F ON F.CODIGO_FORNECEDOR = N.CODIGO_FORNECEDOR LEFT JOIN KORVA_MAT.CATEGORIA_NOTA_ENTRADA C "
+         "ON C.SEQUENCIAL_CATEGORIA_ENTRADA = N.SEQUENCIAL_CATEGORIA_ENTRADA "
+         "GROUP BY N.CODIGO_FORNECEDOR, N.CODIGO_FORNECEDOR || ' - ' || F.RAZAO_SOCIAL, F.CGC, N.SEQUENCIAL_CATEGORIA_ENTRADA, C.DESCRICAO",
+         {}, "10 - FORNECEDOR DEZ|12.345.678/0001-90|Compra|1"},
         {"WithClause", {}, "WITH F AS (SELECT CODIGO_FORNECEDOR C FROM KORVA_MAT.FORNECEDOR) SELECT COUNT(*) FROM F WHERE F.C >= 20", {}, "2"},
         {"Minus", {}, "SELECT CODIGO_FORNECEDOR FROM KORVA_MAT.FORNECEDOR MINUS SELECT 10 FROM DUAL ORDER BY 1", {}, "20;30"},
         {"InListWithTexts", {}, "SELECT COUNT(*) FROM KORVA_MAT.FORNECEDOR WHERE CODIGO_FORNECEDOR IN ('10', '30')", {}, "2"},
@@ -305,6 +317,45 @@ TEST_F(DialectTest, WmConcatJoinsWithCommas)
     QStringList values = runner.rows(QStringLiteral("SELECT WM_CONCAT(NUMERO) FROM KORVA.CLAUSULA_IN WHERE CHAVE = 1")).split(QLatin1Char(','));
     values.sort();
     EXPECT_EQ(values, (QStringList{QStringLiteral("3"), QStringLiteral("7")}));
+}
+
+// GROUP BY terms over a source joined on its key to another grouped column
+// cannot split a group; they are left out of what the server sorts or
+// compares. Everything else stays.
+TEST_F(DialectTest, GroupByLeavesOutTermsFixedByAKeyJoin)
+{
+    auto connection = s_db->connect();
+    const QString n = QStringLiteral("SELECT COUNT(*) FROM KORVA_MAT.NOTA_ENTRADA N ");
+    const QString f = QStringLiteral("KORVA_MAT.FORNECEDOR F ");
+    const QString onKey = QStringLiteral("ON F.CODIGO_FORNECEDOR = N.CODIGO_FORNECEDOR ");
+    const std::pair<QString, const char*> cases[] = {
+        // Inner and left joins on the supplier's key fix the supplier's columns.
+        {n + "JOIN " + f + onKey + "GROUP BY N.CODIGO_FORNECEDOR, F.RAZAO_SOCIAL, F.CGC", R"("N"."CODIGO_FORNECEDOR")"},
+        {n + "LEFT JOIN " + f + onKey + "GROUP BY N.CODIGO_FORNECEDOR, F.RAZAO_SOCIAL", R"("N"."CODIGO_FORNECEDOR")"},
+        {n + ", " + f + "WHERE F.CODIGO_FORNECEDOR = N.CODIGO_FORNECEDOR GROUP BY N.CODIGO_FORNECEDOR, F.RAZAO_SOCIAL",
+         R"("N"."CODIGO_FORNECEDOR")"},
+        // Expressions of fixed columns go too; through a source grouped on its
+        // own key, whose other terms stay.
+        {n + "JOIN " + f + onKey + "GROUP BY N.SEQUENCIAL_NOTA_ENTRADA, N.DATA_ENTRADA, N.CODIGO_FORNECEDOR || ' - ' || F.RAZAO_SOCIAL, UPPER(F.CGC)",
+         R"("N"."SEQUENCIAL_NOTA_ENTRADA", "N"."DATA_ENTRADA")"},
+        // The invoice side of a left join from suppliers is not fixed.
+        {QStringLiteral("SELECT COUNT(*) FROM ") + f + "LEFT JOIN KORVA_MAT.NOTA_ENTRADA N " + onKey + "GROUP BY N.CODIGO_FORNECEDOR, F.RAZAO_SOCIAL",
+         R"("N"."CODIGO_FORNECEDOR", "F"."RAZAO_SOCIAL")"},
+        // A join on a column that is not the key fixes nothing.
+        {n + "JOIN " + f + "ON F.RAZAO_SOCIAL = N.OBSERVACAO GROUP BY N.OBSERVACAO, F.CGC", R"("N"."OBSERVACAO", "F"."CGC")"},
+        // Terms reading more than columns stay.
+        {n + "JOIN " + f + onKey + "GROUP BY N.CODIGO_FORNECEDOR, F.RAZAO_SOCIAL || USER", R"("N"."CODIGO_FORNECEDOR", korva_concat("F"."RAZAO_SOCIAL", korva_user()))"},
+        // Two sources each fixed by the other's column: one term must stay.
+        {n + "JOIN " + f + "ON F.CODIGO_FORNECEDOR = N.CODIGO_FORNECEDOR AND N.SEQUENCIAL_NOTA_ENTRADA = F.INSCRICAO_ESTADUAL "
+                           "GROUP BY N.CODIGO_FORNECEDOR, F.INSCRICAO_ESTADUAL",
+         R"("F"."INSCRICAO_ESTADUAL")"},
+    };
+    for (const auto& [sql, expected] : cases) {
+        const QString translated = connection->translate(sql, {});
+        EXPECT_EQ(translated.section(QStringLiteral(" GROUP BY "), 1).toStdString(), expected) << sql.toStdString();
+        Runner runner(connection);
+        EXPECT_NO_THROW(runner.rows(sql)) << sql.toStdString();
+    }
 }
 
 // The password of a failing SET ROLE is never part of the error.

@@ -253,6 +253,42 @@ TEST_F(ReportStatementsTest, DetailStatements)
     EXPECT_EQ(assets.join(QLatin1Char(';')).toStdString(), "9001|MILHO - SILO 1;9002|MILHO - SILO 2");
 }
 
+// The steps of the server's plan for a statement, as EXPLAIN QUERY PLAN gives them.
+QStringList planSteps(db::Connection& connection, const char* name, const QHash<QString, db::ParamType>& types)
+{
+    const QByteArray explain = (QStringLiteral("EXPLAIN QUERY PLAN ") + connection.translate(statement(name), types)).toUtf8();
+    sqlite3_stmt* plan = nullptr;
+    QStringList steps;
+    if (sqlite3_prepare_v2(connection.handle(), explain.constData(), -1, &plan, nullptr) != SQLITE_OK) {
+        steps << QString::fromUtf8(sqlite3_errmsg(connection.handle()));
+        sqlite3_finalize(plan);
+        return steps;
+    }
+    while (sqlite3_step(plan) == SQLITE_ROW)
+        steps << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(plan, 3)));
+    sqlite3_finalize(plan);
+    return steps;
+}
+
+// The report statements group an invoice's rows as the date index and the
+// per-invoice indexes deliver them; only their window and ORDER BY sorts remain.
+TEST_F(ReportStatementsTest, ReportStatementsGroupWithoutSorting)
+{
+    auto connection = s_db->connect();
+    QHash<QString, db::ParamType> types;
+    for (const char* n : {"EMPRESA", "FORNECEDOR", "NOTA", "CATEGORIA", "EMPENHO"})
+        types.insert(QString::fromLatin1(n), db::ParamType::Integer);
+    types.insert(QStringLiteral("INICIAL"), db::ParamType::Date);
+    types.insert(QStringLiteral("FINAL"), db::ParamType::Date);
+    for (const char* name : {"Q_NotasData", "Q_NotasFornecedor", "Q_NotasNota", "Q_NotasItens"}) {
+        const QStringList steps = planSteps(*connection, name, types);
+        EXPECT_TRUE(steps.contains(QStringLiteral("SEARCH NOTA_ENTRADA USING INDEX IX_NOTA_ENTRADA_DATA (DATA_ENTRADA>? AND DATA_ENTRADA<?)"))
+                    || steps.contains(QStringLiteral("SEARCH N USING INDEX IX_NOTA_ENTRADA_DATA (DATA_ENTRADA>? AND DATA_ENTRADA<?)")))
+            << name << "\n" << steps.join(QLatin1Char('\n')).toStdString();
+        EXPECT_FALSE(steps.contains(QStringLiteral("USE TEMP B-TREE FOR GROUP BY"))) << name << "\n" << steps.join(QLatin1Char('\n')).toStdString();
+    }
+}
+
 // The asset lookup seeks the expression index on (material, warehouse, unit
 // value rounded to four places) and finds exactly the items whose rounded
 // value is the one asked for.
@@ -263,14 +299,7 @@ TEST_F(ReportStatementsTest, AssetLookupSeeksTheRoundedValueIndex)
                                                  {QStringLiteral("CODIGO_UNIDADE_MEDIDA"), db::ParamType::Text},
                                                  {QStringLiteral("CODIGO_ALMOXARIFADO"), db::ParamType::Float},
                                                  {QStringLiteral("VALOR_UNITARIO"), db::ParamType::Float}};
-    const QByteArray explain = (QStringLiteral("EXPLAIN QUERY PLAN ") + connection->translate(statement("Q_DadosPatrimonial"), types)).toUtf8();
-    sqlite3_stmt* plan = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(connection->handle(), explain.constData(), -1, &plan, nullptr), SQLITE_OK)
-        << sqlite3_errmsg(connection->handle());
-    QStringList steps;
-    while (sqlite3_step(plan) == SQLITE_ROW)
-        steps << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(plan, 3)));
-    sqlite3_finalize(plan);
+    const QStringList steps = planSteps(*connection, "Q_DadosPatrimonial", types);
     EXPECT_TRUE(steps.contains(QStringLiteral("SEARCH IE USING INDEX IX_ITEM_ENTRADA_VALOR "
                                               "(CODIGO_MATERIAL=? AND CODIGO_ALMOXARIFADO=? AND <expr>=?)")))
         << steps.join(QLatin1Char('\n')).toStdString();
