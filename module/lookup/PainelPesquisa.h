@@ -35,6 +35,19 @@ struct PainelPesquisa {
 
     static PainelPesquisa monta(QWidget* janela, const QStringList& listaOperadores);
 
+    // Points a lookup's public widget names at this row's widgets.
+    template <class Janela>
+    void expoe(Janela& janela) const
+    {
+        janela.Panel1 = painel;
+        janela.ComboBox1 = campos;
+        janela.ComboBox2 = operadores;
+        janela.Word_Search = palavra;
+        janela.RadioMaiuscula = maiusculas;
+        janela.RadioMinuscula = minusculas;
+        janela.RadioIdentico = identico;
+    }
+
     // The fields to search, each keeping its name as data: the text shown may
     // be translated.
     void preencheCampos(const QStringList& nomes) const;

@@ -57,13 +57,7 @@ TF_PesquisaGlobal2::TF_PesquisaGlobal2(QWidget* owner) : QDialog(owner)
     layout->addWidget(ToolBar1);
 
     m_busca = PainelPesquisa::monta(this, Operadores());
-    Panel1 = m_busca.painel;
-    ComboBox1 = m_busca.campos;
-    ComboBox2 = m_busca.operadores;
-    Word_Search = m_busca.palavra;
-    RadioMaiuscula = m_busca.maiusculas;
-    RadioMinuscula = m_busca.minusculas;
-    RadioIdentico = m_busca.identico;
+    m_busca.expoe(*this);
     QFrame* painel = m_busca.painel;
     QHBoxLayout* linha = m_busca.linha;
     B_Pesquisa = new QPushButton(QStringLiteral("&Pesquisar"), painel);
