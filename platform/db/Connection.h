@@ -2,6 +2,8 @@
 
 #include "platform/core/Errors.h"
 #include "platform/core/Export.h"
+#include "platform/db/Driver.h"
+#include "platform/db/Types.h"
 
 #include <QHash>
 #include <QString>
@@ -10,57 +12,51 @@
 #include <utility>
 #include <vector>
 
-struct sqlite3;
-struct sqlite3_stmt;
-
 namespace db {
 
-// How a parameter was bound; the translation hook may treat dates apart.
-enum class ParamType { Unknown, Integer, Float, Text, Date, Blob };
-
-// One open SQLite connection plus the driver's hooks. The server stand-in builds
-// these: it attaches its schemas, registers its routines, and supplies the
-// dialect translation and the error mapping.
+// One open connection as the access layer sees it: a driver connection plus
+// the dialect translation of whoever opened it. The server stand-in builds
+// these over its SQLite driver: it attaches its schemas, registers its
+// routines, and supplies the translation and the error mapping.
 class KORVA_EXPORT Connection {
 public:
-    // Oracle text in, SQLite text out. Named parameters (":NAME") must survive
-    // the translation. types holds the bound type of each parameter, by upper-case name.
+    // The suite's text in, the driver's text out. Named parameters (":NAME")
+    // must survive the translation. types holds the bound type of each
+    // parameter, by upper-case name.
     using Translator = std::function<QString(const QString& text, const QHash<QString, ParamType>& types)>;
-    // SQLite's error of a failing call into the database error to raise.
-    using ErrorMapper = std::function<core::DatabaseError(int sqliteCode, const QString& sqliteMessage)>;
 
-    // Takes ownership of handle; closer runs once, when the connection ends.
-    Connection(sqlite3* handle, Translator translator, ErrorMapper mapper,
-               std::function<void(sqlite3*)> closer = {});
+    explicit Connection(std::unique_ptr<Driver> driver, Translator translator = {});
     ~Connection();
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
-    sqlite3* handle() const { return m_handle; }
+    Driver& driver() const { return *m_driver; }
     QString translate(const QString& text, const QHash<QString, ParamType>& types) const;
-    core::DatabaseError error(int sqliteCode, const QString& message) const;
-    // The error of the last failing call on this connection.
-    core::DatabaseError lastError(int sqliteCode) const;
 
-    // Runs text (already SQLite) with no parameters and no result; raises on failure.
-    void execDirect(const QString& sqliteText);
+    // Runs text (already in the driver's SQL) with no parameters and no result;
+    // raises on failure.
+    void execDirect(const QString& driverText);
+
+    // An explicit transaction on the driver; outside one every statement commits on its own.
+    void beginTransaction() { m_driver->beginTransaction(); }
+    void commit() { m_driver->commit(); }
+    void rollback() { m_driver->rollback(); }
+    bool inTransaction() const { return m_driver->inTransaction(); }
 
     // Prepared statements outlive the queries that open them: a query takes
-    // the statement of its SQLite text for as long as it is open (prepared
+    // the statement of its driver text for as long as it is open (prepared
     // afresh when none is kept; raises on failure) and gives it back when done,
     // which resets it and clears its bindings. A few are kept, the least
     // recently given back going first.
-    sqlite3_stmt* takeStatement(const QString& sqliteText);
-    void giveBack(const QString& sqliteText, sqlite3_stmt* statement);
+    std::unique_ptr<DriverStatement> takeStatement(const QString& driverText);
+    void giveBack(const QString& driverText, std::unique_ptr<DriverStatement> statement);
     int keptStatements() const { return int(m_kept.size()); }
     static constexpr int maxKeptStatements = 32;
 
 private:
-    sqlite3* m_handle;
+    std::unique_ptr<Driver> m_driver;
     Translator m_translator;
-    ErrorMapper m_mapper;
-    std::function<void(sqlite3*)> m_closer;
-    std::vector<std::pair<QString, sqlite3_stmt*>> m_kept; // oldest first
+    std::vector<std::pair<QString, std::unique_ptr<DriverStatement>>> m_kept; // oldest first
 };
 
 } // namespace db

@@ -2,6 +2,7 @@
 
 #include "platform/core/Any.h"
 #include "platform/core/Export.h"
+#include "platform/db/Types.h"
 
 #include <QHash>
 #include <QString>
@@ -13,8 +14,6 @@
 namespace db {
 
 class DataSet;
-
-enum class FieldType { Unknown, Integer, Float, Text, Date, Blob };
 
 // A column of a data set, read on the data set's current row.
 class KORVA_EXPORT Field {

@@ -4,10 +4,6 @@
 #include "platform/db/Database.h"
 #include "platform/db/Session.h"
 
-#include <QDate>
-#include <optional>
-#include <string>
-#include <sqlite3.h>
 
 namespace db {
 
@@ -157,8 +153,12 @@ void Query::setSql(const QStringList& lines)
     for (const QString& line : m_lines)
         m_text += line + QStringLiteral("\r\n");
     m_params.clear();
-    for (const QString& name : parseParamNames(m_text))
+    m_types.clear();
+    for (const QString& name : parseParamNames(m_text)) {
         m_params.emplace_back(name);
+        m_types.insert(name.toUpper(), ParamType::Unknown);
+    }
+    m_typesSeen.assign(m_params.size(), ParamType::Unknown);
 }
 
 void Query::setSqlText(const QString& text)
@@ -251,203 +251,90 @@ void Query::bindFromMaster()
     }
 }
 
-void Query::bindAll(Connection& connection, sqlite3_stmt* statement)
+const QHash<QString, ParamType>& Query::paramTypes()
 {
-    const int count = sqlite3_bind_parameter_count(statement);
-    for (int i = 1; i <= count; ++i) {
-        const char* raw = sqlite3_bind_parameter_name(statement, i);
-        if (!raw)
+    // Only a type bound since the last opening changes the map; names were
+    // put in upper case once, with the statement.
+    for (size_t i = 0; i < m_params.size(); ++i) {
+        const ParamType type = m_params[i].type();
+        if (type != m_typesSeen[i]) {
+            m_types.insert(m_params[i].name().toUpper(), type);
+            m_typesSeen[i] = type;
+        }
+    }
+    return m_types;
+}
+
+void Query::bindAll(DriverStatement& statement)
+{
+    const int count = statement.parameterCount();
+    for (int i = 0; i < count; ++i) {
+        const QString name = statement.parameterName(i);
+        if (name.isEmpty())
             continue;
-        const QString name = QString::fromUtf8(raw + 1);
         Param* p = findParam(name);
         if (!p || !p->isBound())
             throw core::Error(QStringLiteral("No value for parameter '%1'").arg(p ? p->name() : name));
         const core::Any& v = p->value();
-        int rc = SQLITE_OK;
         if (v.isNullOrEmpty()) {
-            rc = sqlite3_bind_null(statement, i);
-        } else {
-            switch (p->type()) {
-            case ParamType::Integer:
-                rc = sqlite3_bind_int64(statement, i, v.toInt64());
-                break;
-            case ParamType::Float:
-                rc = sqlite3_bind_double(statement, i, v.toDouble());
-                break;
-            case ParamType::Date: {
-                const QByteArray iso = v.toDateTime().toIso().toUtf8();
-                rc = sqlite3_bind_text(statement, i, iso.constData(), int(iso.size()), SQLITE_TRANSIENT);
-                break;
-            }
-            case ParamType::Blob: {
-                const QByteArray bytes = v.toBytes();
-                rc = sqlite3_bind_blob(statement, i, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
-                break;
-            }
-            default: {
-                // The server speaks Oracle: an empty text is null.
-                const QString s = v.toText();
-                if (s.isEmpty()) {
-                    rc = sqlite3_bind_null(statement, i);
-                } else {
-                    const QByteArray utf8 = s.toUtf8();
-                    rc = sqlite3_bind_text(statement, i, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
-                }
-                break;
-            }
-            }
+            statement.bindNull(i);
+            continue;
         }
-        if (rc != SQLITE_OK)
-            throw connection.lastError(rc);
-    }
-}
-
-namespace {
-FieldType typeFromDeclared(const char* declared)
-{
-    if (!declared)
-        return FieldType::Unknown;
-    // Runs for every column at every opening: plain bytes, no text objects.
-    std::string d(declared);
-    for (char& c : d)
-        if (c >= 'a' && c <= 'z')
-            c = char(c - 'a' + 'A');
-    auto has = [&d](const char* part) { return d.find(part) != std::string::npos; };
-    if (has("DATE") || has("TIME"))
-        return FieldType::Date;
-    if (has("CHAR") || has("TEXT") || has("CLOB"))
-        return FieldType::Text;
-    if (has("BLOB") || has("RAW"))
-        return FieldType::Blob;
-    if (has("INT") || has("NUM") || has("REAL") || has("FLOA") || has("DOUB") || has("DEC"))
-        return FieldType::Float;
-    return FieldType::Unknown;
-}
-
-bool looksLikeIsoDateTime(const unsigned char* text, int size)
-{
-    // Exactly "YYYY-MM-DD HH:MM:SS": what the server writes for a date.
-    if (size != 19)
-        return false;
-    static const char shape[] = "dddd-dd-dd dd:dd:dd";
-    for (int i = 0; i < 19; ++i) {
-        const char c = char(text[i]);
-        if (shape[i] == 'd' ? (c < '0' || c > '9') : c != shape[i])
-            return false;
-    }
-    return true;
-}
-
-// The date of text of exactly the stored form, read straight from its digits
-// (every date of a report passes here); none when it names no real date.
-std::optional<core::DateTime> isoDateTime(const unsigned char* text)
-{
-    auto number = [text](int at, int digits) {
-        int n = 0;
-        for (int i = 0; i < digits; ++i)
-            n = n * 10 + (text[at + i] - '0');
-        return n;
-    };
-    const QDate date(number(0, 4), number(5, 2), number(8, 2));
-    const int hour = number(11, 2), minute = number(14, 2), second = number(17, 2);
-    if (!date.isValid() || hour > 23 || minute > 59 || second > 59)
-        return std::nullopt;
-    // The same arithmetic as core::DateTime::fromIso, so the value is the same to the bit.
-    static const QDate epoch(1899, 12, 30);
-    const qint64 ms = (qint64(hour) * 3600 + minute * 60 + second) * 1000;
-    return core::DateTime(static_cast<double>(epoch.daysTo(date)) + static_cast<double>(ms) / 86400000.0);
-}
-
-core::Any readColumn(sqlite3_stmt* statement, int column, FieldType type)
-{
-    switch (sqlite3_column_type(statement, column)) {
-    case SQLITE_NULL:
-        return core::Any::null();
-    case SQLITE_INTEGER:
-    case SQLITE_FLOAT:
-        // Oracle numbers arrive as floating point, as the access layer gives them.
-        return core::Any(sqlite3_column_double(statement, column));
-    case SQLITE_BLOB: {
-        const auto* data = static_cast<const char*>(sqlite3_column_blob(statement, column));
-        return core::Any(QByteArray(data, sqlite3_column_bytes(statement, column)));
-    }
-    default: {
-        const unsigned char* text = sqlite3_column_text(statement, column);
-        const int size = sqlite3_column_bytes(statement, column);
-        if (type == FieldType::Date || (type == FieldType::Unknown && looksLikeIsoDateTime(text, size))) {
-            if (looksLikeIsoDateTime(text, size))
-                if (const auto dt = isoDateTime(text))
-                    return core::Any(*dt);
-            core::DateTime dt;
-            if (core::DateTime::fromIso(QString::fromUtf8(reinterpret_cast<const char*>(text), size), dt))
-                return core::Any(dt);
+        switch (p->type()) {
+        case ParamType::Integer:
+            statement.bindInteger(i, v.toInt64());
+            break;
+        case ParamType::Float:
+            statement.bindFloat(i, v.toDouble());
+            break;
+        case ParamType::Date:
+            statement.bindDate(i, v.toDateTime());
+            break;
+        case ParamType::Blob:
+            statement.bindBlob(i, v.toBytes());
+            break;
+        default:
+            statement.bindText(i, v.toText());
+            break;
         }
-        return core::Any(QString::fromUtf8(reinterpret_cast<const char*>(text), size));
-    }
     }
 }
-} // namespace
 
 std::vector<DataSet::Column> Query::openSource()
 {
     bindFromMaster();
     Database& database = resolveDatabase();
     Connection& connection = database.connection();
-    QHash<QString, ParamType> types;
-    for (const Param& p : m_params)
-        types.insert(p.name().toUpper(), p.type());
     // An unchanged text with unchanged parameter types translates to the same
-    // SQLite text, whose prepared statement the connection keeps between
+    // driver text, whose prepared statement the connection keeps between
     // openings: a detail reopened for every master row is prepared once.
-    QString translated = connection.translate(m_text, types);
-    sqlite3_stmt* statement = connection.takeStatement(translated);
+    QString translated = connection.translate(m_text, paramTypes());
+    std::unique_ptr<DriverStatement> statement = connection.takeStatement(translated);
     try {
-        bindAll(connection, statement);
+        bindAll(*statement);
     } catch (...) {
-        connection.giveBack(translated, statement);
+        connection.giveBack(translated, std::move(statement));
         throw;
     }
-    // The first step runs the statement; its failure is the opening's failure.
-    const int rc = sqlite3_step(statement);
-    if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
-        auto error = connection.lastError(rc);
-        sqlite3_finalize(statement);
-        throw error;
+    // The first step runs the statement; its failure is the opening's failure
+    // (the statement is dropped, not kept).
+    const bool onRow = statement->step();
+    const int count = statement->columnCount();
+    std::vector<Column> columns;
+    columns.reserve(size_t(count));
+    m_columnTypes.assign(size_t(count), FieldType::Unknown);
+    for (int i = 0; i < count; ++i) {
+        const FieldType type = statement->columnType(i);
+        m_columnTypes[size_t(i)] = type;
+        columns.push_back({statement->columnName(i), type});
     }
-    m_statement = statement;
+    m_statement = std::move(statement);
     m_statementText = std::move(translated);
     m_connection = &connection;
     m_openOn = &database;
     m_pendingFirst = true;
-    m_pendingRc = rc;
+    m_pendingRow = onRow;
     database.attach(this);
-
-    std::vector<Column> columns;
-    const int count = sqlite3_column_count(statement);
-    m_columnTypes.assign(size_t(count), FieldType::Unknown);
-    for (int i = 0; i < count; ++i) {
-        FieldType type = typeFromDeclared(sqlite3_column_decltype(statement, i));
-        if (type == FieldType::Unknown && rc == SQLITE_ROW) {
-            switch (sqlite3_column_type(statement, i)) {
-            case SQLITE_INTEGER:
-            case SQLITE_FLOAT:
-                type = FieldType::Float;
-                break;
-            case SQLITE_BLOB:
-                type = FieldType::Blob;
-                break;
-            case SQLITE_TEXT:
-                type = looksLikeIsoDateTime(sqlite3_column_text(statement, i), sqlite3_column_bytes(statement, i))
-                           ? FieldType::Date
-                           : FieldType::Text;
-                break;
-            default:
-                break;
-            }
-        }
-        m_columnTypes[size_t(i)] = type;
-        columns.push_back({QString::fromUtf8(sqlite3_column_name(statement, i)), type});
-    }
     return columns;
 }
 
@@ -455,37 +342,31 @@ bool Query::fetchSource(std::vector<core::Any>& row)
 {
     if (!m_statement)
         return false;
-    int rc;
+    bool onRow;
     if (m_pendingFirst) {
         m_pendingFirst = false;
-        rc = m_pendingRc;
+        onRow = m_pendingRow;
     } else {
-        rc = sqlite3_step(m_statement);
+        try {
+            onRow = m_statement->step();
+        } catch (...) {
+            m_statement.reset();
+            throw;
+        }
     }
-    if (rc == SQLITE_DONE) {
+    if (!onRow) {
         // Reset at once: the read ends with the last row, not with close().
         release();
         return false;
     }
-    if (rc != SQLITE_ROW) {
-        auto error = m_connection->lastError(rc);
-        sqlite3_finalize(m_statement);
-        m_statement = nullptr;
-        throw error;
-    }
-    const int count = int(m_columnTypes.size());
-    row.resize(size_t(count));
-    for (int i = 0; i < count; ++i)
-        row[size_t(i)] = readColumn(m_statement, i, m_columnTypes[size_t(i)]);
+    m_statement->readRow(row, m_columnTypes);
     return true;
 }
 
 void Query::release()
 {
-    if (m_statement) {
-        m_connection->giveBack(m_statementText, m_statement);
-        m_statement = nullptr;
-    }
+    if (m_statement)
+        m_connection->giveBack(m_statementText, std::move(m_statement));
 }
 
 void Query::closeSource()
@@ -504,40 +385,8 @@ void Query::execSQL()
     bindFromMaster();
     Database& database = resolveDatabase();
     Connection& connection = database.connection();
-    QHash<QString, ParamType> types;
-    for (const Param& p : m_params)
-        types.insert(p.name().toUpper(), p.type());
-    const QByteArray utf8 = connection.translate(m_text, types).toUtf8();
-    // A translated block may hold several statements; run them in order.
-    const char* cursor = utf8.constData();
-    const char* end = cursor + utf8.size();
-    while (cursor < end) {
-        sqlite3_stmt* statement = nullptr;
-        const char* tail = nullptr;
-        int rc = sqlite3_prepare_v2(connection.handle(), cursor, int(end - cursor), &statement, &tail);
-        if (rc != SQLITE_OK) {
-            auto error = connection.lastError(rc);
-            sqlite3_finalize(statement);
-            throw error;
-        }
-        cursor = tail ? tail : end;
-        if (!statement)
-            continue; // only blanks or comments were left
-        try {
-            bindAll(connection, statement);
-        } catch (...) {
-            sqlite3_finalize(statement);
-            throw;
-        }
-        while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
-        }
-        if (rc != SQLITE_DONE) {
-            auto error = connection.lastError(rc);
-            sqlite3_finalize(statement);
-            throw error;
-        }
-        sqlite3_finalize(statement);
-    }
+    // A translated block may hold several statements: the driver runs them in order.
+    connection.driver().run(connection.translate(m_text, paramTypes()), [this](DriverStatement& statement) { bindAll(statement); });
 }
 
 } // namespace db

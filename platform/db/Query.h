@@ -5,11 +5,11 @@
 #include "platform/db/Connection.h"
 #include "platform/db/DataSet.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <vector>
-
-struct sqlite3_stmt;
 
 namespace db {
 
@@ -94,23 +94,28 @@ protected:
 private:
     class MasterLink;
     Database& resolveDatabase();
-    void bindAll(Connection& connection, sqlite3_stmt* statement);
+    const QHash<QString, ParamType>& paramTypes();
+    void bindAll(DriverStatement& statement);
     void bindFromMaster();
     void release();
 
     QStringList m_lines;
     QString m_text; // m_lines joined, as text() gives it
     std::vector<Param> m_params;
+    // The parameters' bound types by upper-case name, as the translation takes
+    // them: built with the statement, touched only where a type changed.
+    QHash<QString, ParamType> m_types;
+    std::vector<ParamType> m_typesSeen; // per parameter, as m_types holds it
     QString m_databaseName = QStringLiteral("Data_Base");
     Session* m_session = nullptr;
     Database* m_database = nullptr; // explicit, or found by name at open
     Database* m_openOn = nullptr;   // the database the open statement runs on
     Connection* m_connection = nullptr;
-    sqlite3_stmt* m_statement = nullptr;
-    QString m_statementText; // the SQLite text m_statement was prepared from
+    std::unique_ptr<DriverStatement> m_statement;
+    QString m_statementText; // the driver text m_statement was prepared from
     std::vector<FieldType> m_columnTypes;
     bool m_pendingFirst = false;
-    int m_pendingRc = 0;
+    bool m_pendingRow = false;
     DataSource* m_master = nullptr;
     std::unique_ptr<MasterLink> m_masterLink;
 };

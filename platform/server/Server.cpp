@@ -9,6 +9,7 @@
 #include "platform/server/Testing.h"
 
 #include "platform/db/Session.h"
+#include "platform/db/drivers/SqliteDriver.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -356,7 +357,7 @@ std::shared_ptr<db::Connection> connect(const QString& dir, const QString& user,
         state->db = nullptr;
         sqlite3_close_v2(handle);
     };
-    return std::make_shared<db::Connection>(db, translator, mapper, closer);
+    return std::make_shared<db::Connection>(std::make_unique<db::SqliteDriver>(db, mapper, closer), translator);
 }
 
 void registerDriver(db::Session& session)
@@ -463,7 +464,7 @@ namespace {
 
 std::shared_ptr<SessionState> sessionOf(const db::Connection& connection)
 {
-    auto s = findSession(connection.handle());
+    auto s = findSession(db::sqliteHandle(connection));
     if (!s)
         throw core::Error(QStringLiteral("A conexão não é uma sessão do servidor embutido."));
     return s;

@@ -3,6 +3,7 @@
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
 #include "platform/db/Session.h"
+#include "platform/db/drivers/SqliteDriver.h"
 
 #include <QTemporaryDir>
 #include <sqlite3.h>
@@ -22,7 +23,7 @@ struct PlainDb {
             ++connects;
             sqlite3* handle = nullptr;
             sqlite3_open(path.toUtf8().constData(), &handle);
-            return std::make_shared<db::Connection>(handle, nullptr, nullptr);
+            return std::make_shared<db::Connection>(std::make_unique<db::SqliteDriver>(handle));
         });
         database.setDatabaseName(QStringLiteral("Data_Base"));
         database.setDriverName(QStringLiteral("PLAIN"));

@@ -1,6 +1,7 @@
 #include "DbFixture.h"
 
 #include "platform/core/Errors.h"
+#include "platform/db/drivers/SqliteDriver.h"
 
 #include <gtest/gtest.h>
 
@@ -200,7 +201,7 @@ namespace {
 int preparedStatements(db::Connection& connection)
 {
     int n = 0;
-    for (sqlite3_stmt* s = sqlite3_next_stmt(connection.handle(), nullptr); s; s = sqlite3_next_stmt(connection.handle(), s))
+    for (sqlite3_stmt* s = sqlite3_next_stmt(db::sqliteHandle(connection), nullptr); s; s = sqlite3_next_stmt(db::sqliteHandle(connection), s))
         ++n;
     return n;
 }

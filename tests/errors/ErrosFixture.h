@@ -6,6 +6,7 @@
 #include "module/errors/TF_Erro.h"
 #include "module/errors/TF_ProcessarContabilizacaoInconsistencia.h"
 #include "platform/core/Errors.h"
+#include "platform/db/drivers/SqliteDriver.h"
 #include "platform/server/Testing.h"
 #include "platform/ui/Application.h"
 #include "support/ModalDriver.h"
@@ -128,7 +129,7 @@ protected:
 // server routine was called.
 class RastreioSql {
 public:
-    explicit RastreioSql(db::Connection& conexao) : m_db(conexao.handle())
+    explicit RastreioSql(db::Connection& conexao) : m_db(db::sqliteHandle(conexao))
     {
         sqlite3_trace_v2(m_db, SQLITE_TRACE_STMT, &RastreioSql::anota, this);
     }

@@ -6,6 +6,7 @@
 #include "platform/core/Errors.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Session.h"
+#include "platform/db/drivers/SqliteDriver.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -99,7 +100,7 @@ TEST(ModuleLibrary, ErrorsOfAnExportAreCaughtByTypeOnTheHostSide)
     db::Session other;
     sqlite3* raw = nullptr;
     ASSERT_EQ(sqlite3_open(":memory:", &raw), SQLITE_OK);
-    const auto foreign = other.addConnection(std::make_shared<db::Connection>(raw, nullptr, nullptr));
+    const auto foreign = other.addConnection(std::make_shared<db::Connection>(std::make_unique<db::SqliteDriver>(raw)));
     try {
         lib.dbSync(0, foreign, 0);
         ADD_FAILURE() << "DBSync accepted a handle of another session";

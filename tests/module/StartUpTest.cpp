@@ -9,6 +9,7 @@
 #include "platform/core/FormatSettings.h"
 #include "platform/db/Connection.h"
 #include "platform/ui/Application.h"
+#include "platform/db/drivers/SqliteDriver.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -156,7 +157,7 @@ TEST_F(HandOverTest, ForeignHandleIsRefusedAfterTheHandlerIsInstalled)
     db::Session other;
     sqlite3* raw = nullptr;
     ASSERT_EQ(sqlite3_open(":memory:", &raw), SQLITE_OK);
-    const auto foreign = other.addConnection(std::make_shared<db::Connection>(raw, nullptr, nullptr));
+    const auto foreign = other.addConnection(std::make_shared<db::Connection>(std::make_unique<db::SqliteDriver>(raw)));
 
     const QStringList before = module().DataModule_Library->Database1.params().lines();
     EXPECT_THROW(module().DBSync(foreign), core::DatabaseError);

@@ -7,6 +7,7 @@
 #include "platform/db/Query.h"
 #include "platform/db/Session.h"
 #include "platform/report/TextMetrics.h"
+#include "platform/db/drivers/SqliteDriver.h"
 
 #include <QTemporaryDir>
 #include <sqlite3.h>
@@ -117,7 +118,7 @@ struct PlainDb {
         session.registerDriver("PLAIN", [path](const db::ParamList&) {
             sqlite3* handle = nullptr;
             sqlite3_open(path.toUtf8().constData(), &handle);
-            return std::make_shared<db::Connection>(handle, nullptr, nullptr);
+            return std::make_shared<db::Connection>(std::make_unique<db::SqliteDriver>(handle));
         });
         database.setDatabaseName("Data_Base");
         database.setDriverName("PLAIN");

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include "platform/db/drivers/SqliteDriver.h"
 
 using servertest::P;
 using servertest::Runner;
@@ -259,8 +260,8 @@ QStringList planSteps(db::Connection& connection, const char* name, const QHash<
     const QByteArray explain = (QStringLiteral("EXPLAIN QUERY PLAN ") + connection.translate(statement(name), types)).toUtf8();
     sqlite3_stmt* plan = nullptr;
     QStringList steps;
-    if (sqlite3_prepare_v2(connection.handle(), explain.constData(), -1, &plan, nullptr) != SQLITE_OK) {
-        steps << QString::fromUtf8(sqlite3_errmsg(connection.handle()));
+    if (sqlite3_prepare_v2(db::sqliteHandle(connection), explain.constData(), -1, &plan, nullptr) != SQLITE_OK) {
+        steps << QString::fromUtf8(sqlite3_errmsg(db::sqliteHandle(connection)));
         sqlite3_finalize(plan);
         return steps;
     }
@@ -328,7 +329,7 @@ TEST_F(ReportStatementsTest, InvoiceCostFollowsEveryChange)
     auto connection = s_db->connect();
     auto run = [&](const char* sql) {
         sqlite3_stmt* st = nullptr;
-        EXPECT_EQ(sqlite3_prepare_v2(connection->handle(), sql, -1, &st, nullptr), SQLITE_OK) << sqlite3_errmsg(connection->handle());
+        EXPECT_EQ(sqlite3_prepare_v2(db::sqliteHandle(*connection), sql, -1, &st, nullptr), SQLITE_OK) << sqlite3_errmsg(db::sqliteHandle(*connection));
         double value = -1;
         if (sqlite3_step(st) == SQLITE_ROW)
             value = sqlite3_column_double(st, 0);

@@ -18,6 +18,7 @@
 #include "platform/db/Query.h"
 #include "platform/db/Session.h"
 #include "platform/server/Server.h"
+#include "platform/db/drivers/SqliteDriver.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -83,8 +84,8 @@ void printPlan(db::Database& database, db::Query& q)
     std::printf("# as the server runs it: %s\n", QString(translated).replace(QLatin1Char('\n'), QLatin1Char(' ')).toUtf8().constData());
     const QByteArray sql = (QStringLiteral("EXPLAIN QUERY PLAN ") + translated).toUtf8();
     sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(c.handle(), sql.constData(), int(sql.size()), &st, nullptr) != SQLITE_OK) {
-        line(QStringLiteral("plan_%1").arg(q.name()), QString::fromUtf8(sqlite3_errmsg(c.handle())));
+    if (sqlite3_prepare_v2(db::sqliteHandle(c), sql.constData(), int(sql.size()), &st, nullptr) != SQLITE_OK) {
+        line(QStringLiteral("plan_%1").arg(q.name()), QString::fromUtf8(sqlite3_errmsg(db::sqliteHandle(c))));
         sqlite3_finalize(st);
         return;
     }

@@ -1,0 +1,9 @@
+#include "platform/db/Driver.h"
+
+namespace db {
+
+DriverStatement::~DriverStatement() = default;
+
+Driver::~Driver() = default;
+
+} // namespace db
