@@ -968,8 +968,11 @@ private:
         // columns only through GROUP BY terms and aggregates.
         QSet<QString> groupTerms;
         if (aggregates) {
-            for (const NodeP& g : c.groupBy)
-                groupTerms.insert(groupForm(*g, scope));
+            for (const NodeP& g : c.groupBy) {
+                const QString form = groupForm(*g, scope);
+                if (!form.isEmpty())
+                    groupTerms.insert(form);
+            }
             scope.groupTerms = &groupTerms;
             scope.groupError = c.groupBy.empty() ? "ORA-00937" : "ORA-00979";
         }
