@@ -64,7 +64,7 @@ void syncPath(const QString& path, bool directory)
 
 StagingFolder::StagingFolder(const QString& target)
 {
-    const QFileInfo info(target);
+    const QFileInfo info(QDir::cleanPath(QFileInfo(target).absoluteFilePath()));
     m_target = info.absoluteFilePath();
     const QString name = info.fileName();
     if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))

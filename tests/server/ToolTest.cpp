@@ -233,7 +233,7 @@ TEST(ToolCreate, OnlyIntoAMissingOrEmptyFolder)
 
     const QString empty = temp.path() + QStringLiteral("/vazia");
     ASSERT_TRUE(QDir().mkpath(empty));
-    const Result made = run({QStringLiteral("create"), empty, QStringLiteral("--invoices"), QStringLiteral("0")});
+    const Result made = run({QStringLiteral("create"), empty + QStringLiteral("/"), QStringLiteral("--invoices"), QStringLiteral("0")});
     EXPECT_EQ(made.code, 0) << made.err.toStdString();
     EXPECT_TRUE(QFileInfo::exists(QDir(empty).filePath(QStringLiteral("korva.db"))));
 }
