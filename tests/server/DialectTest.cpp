@@ -135,7 +135,8 @@ const std::vector<Case>& cases()
          "SELECT NUMERO FROM KORVA.CLAUSULA_IN", {}, "1.5"},
         {"TextInsertedIntoDateColumn", {"INSERT INTO KORVA.CLAUSULA_IN ( CHAVE , DATA ) VALUES ( 1 , '10/05/2024' )"},
          "SELECT DATA FROM KORVA.CLAUSULA_IN", {}, "2024-05-10 00:00:00"},
-        {"BadDateText", {}, "INSERT INTO KORVA.CLAUSULA_IN ( CHAVE , DATA ) VALUES ( 1 , '31/02/2024' )", {}, "ORA-01847"},
+        {"BadDateText", {}, "INSERT INTO KORVA.CLAUSULA_IN ( CHAVE , DATA ) VALUES ( 1 , '32/01/2024' )", {}, "ORA-01847"},
+        {"DateTextDayNotInMonth", {}, "INSERT INTO KORVA.CLAUSULA_IN ( CHAVE , DATA ) VALUES ( 1 , '31/02/2024' )", {}, "ORA-01839"},
         // Dates bound as parameters become text in the session's date form.
         {"DateParametersAsText", {}, "SELECT (:INICIAL || ' à ' || :FINAL) P_PERIODO FROM DUAL",
          {{"INICIAL", QDate(2026, 1, 1)}, {"FINAL", QDate(2026, 12, 31)}}, "01/01/2026 à 31/12/2026"},
@@ -273,6 +274,9 @@ const std::vector<Case>& cases()
         {"HundredSigns", {}, "SELECT " + repeated("- ", 100) + "5, " + repeated("- ", 101) + "'5' FROM DUAL", {}, "5|-5"},
         {"HundredCasesInElse", {}, "SELECT " + nested("CASE WHEN 1 = 2 THEN 0 ELSE ", "7", " END", 100) + " FROM DUAL", {}, "7"},
         {"HundredSimpleCasesInElse", {}, "SELECT " + nested("CASE 3 WHEN 1 THEN 0 ELSE ", "CASE 3 WHEN 3 THEN 9 END", " END", 100) + " FROM DUAL", {}, "9"},
+        {"GroupTermsInsideFlatChains", {"INSERT INTO KORVA.CLAUSULA_IN (CHAVE, NUMERO) VALUES (1, 5)"},
+         "SELECT CHAVE + NUMERO + 1, NVL(NVL(NUMERO, CHAVE), 0), 'n' || (NUMERO || 'x') FROM KORVA.CLAUSULA_IN "
+         "GROUP BY CHAVE + NUMERO, NVL(NUMERO, CHAVE), NUMERO || 'x'", {}, "7|5|n5x"},
         {"NestedConditions", {}, "SELECT COUNT(*) FROM DUAL WHERE " + nested("(1 = 1 AND ", "2 = 2", ")", 60) + " AND " + nested("(1 = 2 OR ", "2 = 2", ")", 60), {}, "1"},
         {"NestedConcatenation", {}, "SELECT LENGTH(" + nested("'a' || (", "'b'", ")", 60) + "), LENGTH(" + repeated("'x'", 200, " || ") + ") FROM DUAL", {}, "61|200"},
         {"LongArgumentLists", {}, "SELECT GREATEST(" + commaList(200) + "), COALESCE(" + repeated("NULL", 200, ", ") + ", 3) FROM DUAL", {}, "200|3"},
@@ -296,6 +300,45 @@ const std::vector<Case>& cases()
         {"QuotedNameTooLong", {}, "SELECT 1 \"" + repeated("n", 129) + "\" FROM DUAL", {}, "ORA-00972"},
         {"InListAtTheLimit", {}, "SELECT COUNT(*) FROM DUAL WHERE 1000 IN (" + commaList(1000) + ")", {}, "1"},
         {"InListTooLong", {}, "SELECT COUNT(*) FROM DUAL WHERE 1 IN (" + commaList(1001) + ")", {}, "ORA-01795"},
+        // A grouping query reads columns only through its GROUP BY terms and aggregates.
+        {"SelectedColumnNotGrouped", {}, "SELECT CHAVE, NUMERO, COUNT(*) FROM KORVA.CLAUSULA_IN GROUP BY CHAVE", {}, "ORA-00979"},
+        {"ColumnBesideAggregateWithoutGroupBy", {}, "SELECT CHAVE, COUNT(*) FROM KORVA.CLAUSULA_IN", {}, "ORA-00937"},
+        {"HavingColumnNotGrouped", {}, "SELECT CHAVE FROM KORVA.CLAUSULA_IN GROUP BY CHAVE HAVING NUMERO > 1", {}, "ORA-00979"},
+        {"OrderByColumnNotGrouped", {}, "SELECT CHAVE FROM KORVA.CLAUSULA_IN GROUP BY CHAVE ORDER BY NUMERO", {}, "ORA-00979"},
+        {"StarNotGrouped", {}, "SELECT * FROM KORVA.CLAUSULA_IN GROUP BY CHAVE", {}, "ORA-00979"},
+        {"SubqueryReadsColumnNotGrouped", {},
+         "SELECT F.CODIGO_FORNECEDOR, (SELECT COUNT(*) FROM DUAL WHERE F.RAZAO_SOCIAL IS NULL) FROM KORVA_MAT.FORNECEDOR F GROUP BY F.CODIGO_FORNECEDOR",
+         {}, "ORA-00979"},
+        {"GroupedExpressionDoesNotGroupItsColumn", {}, "SELECT CODIGO_FORNECEDOR FROM KORVA_MAT.FORNECEDOR GROUP BY CODIGO_FORNECEDOR + 1", {}, "ORA-00979"},
+        {"GroupedExpressionsAndAggregates", {},
+         "SELECT (TO_CHAR(F.CODIGO_FORNECEDOR) || '-' || F.RAZAO_SOCIAL) || '.' X, LOWER(f.cgc), COUNT(*) + MAX(F.CODIGO_FORNECEDOR), "
+         "(SELECT COUNT(*) FROM DUAL WHERE F.CGC IS NULL) FROM KORVA_MAT.FORNECEDOR F "
+         "GROUP BY TO_CHAR(CODIGO_FORNECEDOR) || '-' || RAZAO_SOCIAL, F.CGC HAVING SUM(F.CODIGO_FORNECEDOR) > 15 ORDER BY X",
+         {}, "20-fornecedor vinte.|(null)|21|1;30-TERCEIRO.|(null)|31|1"},
+        {"GroupedStar", {}, "SELECT * FROM DUAL GROUP BY DUMMY", {}, "X"},
+        // The terms of a compound query must agree in type.
+        {"UnionOfNumberAndText", {}, "SELECT 1 FROM DUAL UNION SELECT 'a' FROM DUAL", {}, "ORA-01790"},
+        {"UnionOfNumberAndTextAfterNull", {}, "SELECT NULL FROM DUAL UNION ALL SELECT 1 FROM DUAL UNION ALL SELECT 'a' FROM DUAL", {}, "ORA-01790"},
+        {"UnionOfDateAndText", {}, "SELECT SYSDATE FROM DUAL UNION SELECT '01/01/2026' FROM DUAL", {}, "ORA-01790"},
+        {"UnterminatedComment", {}, "SELECT 1 FROM DUAL /* sem fim", {}, "ORA-01742"},
+        // Text to date under the national form DD/MM/YYYY.
+        {"ToDateOfIsoText", {}, "SELECT TO_DATE('2026-01-01') FROM DUAL", {}, "ORA-01861"},
+        {"ToDateDayNotInMonth", {}, "SELECT TO_DATE('31/02/2026','DD/MM/YYYY') FROM DUAL", {}, "ORA-01839"},
+        {"ToDateDayOutOfRange", {}, "SELECT TO_DATE('32/01/2026','DD/MM/YYYY') FROM DUAL", {}, "ORA-01847"},
+        {"ToDateWithoutSeparators", {}, "SELECT TO_DATE('01022026','DD/MM/YYYY') FROM DUAL", {}, "2026-02-01 00:00:00"},
+        {"DateLiteralDayNotInMonth", {}, "SELECT DATE '2026-02-29' FROM DUAL", {}, "ORA-01847"},
+        {"DateLiteralBadMonth", {}, "SELECT DATE '2026-13-01' FROM DUAL", {}, "ORA-01843"},
+        // Text literals compare blank-padded; a column compares as stored.
+        {"BlankPaddedLiterals", {},
+         "SELECT (SELECT COUNT(*) FROM DUAL WHERE 'a ' = 'a'), (SELECT COUNT(*) FROM DUAL WHERE 'a' < 'a  '), "
+         "(SELECT COUNT(*) FROM DUAL WHERE 'a ' IN ('b', 'a')), (SELECT COUNT(*) FROM DUAL WHERE 'b ' BETWEEN 'a' AND 'b') FROM DUAL",
+         {}, "1|0|1|1"},
+        {"ColumnComparedWithoutPadding", {}, "SELECT COUNT(*) FROM KORVA_MAT.FORNECEDOR WHERE RAZAO_SOCIAL = 'TERCEIRO '", {}, "0"},
+        // Dates by quarter.
+        {"TruncAndRoundByQuarter", {},
+         "SELECT TRUNC(DATE '2026-05-20', 'Q'), ROUND(DATE '2026-05-16', 'Q'), ROUND(DATE '2026-05-15', 'Q'), "
+         "TRUNC(DATE '2026-12-31', 'Q'), ROUND(DATE '2026-11-20', 'Q') FROM DUAL",
+         {}, "2026-04-01 00:00:00|2026-07-01 00:00:00|2026-04-01 00:00:00|2026-10-01 00:00:00|2027-01-01 00:00:00"},
     };
     return all;
 }
