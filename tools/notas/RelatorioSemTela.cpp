@@ -3,6 +3,7 @@
 #include "host/HostOptions.h"
 #include "host/HostSession.h"
 #include "module/errors/TF_Erro.h"
+#include "module/invoices/NotasLayouts.h"
 #include "module/invoices/TF_Relatorio_Nota_Entrada.h"
 #include "module/invoices/TRadioGroup.h"
 #include "module/library/Module.h"
@@ -244,6 +245,9 @@ int executa(const OpcoesNotas& o, HostSession& sessao)
             }
         };
         paginas = gravaPaginas(*run, o.tipoSaida, arquivo);
+        // The file is written all the same: its page shows what was asked.
+        if (NotasLayouts::semNotas(rel))
+            erro(NotasLayouts::mensagemSemNotas());
     };
 
     if (ok) {
