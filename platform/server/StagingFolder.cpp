@@ -7,9 +7,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <mutex>
+#include <vector>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,6 +20,16 @@
 namespace server {
 
 namespace {
+
+// The folders of this process being built; abandonAll() and commit() take the lock.
+std::mutex activeLock;
+std::vector<QString> active;
+bool abandoned = false;
+
+void forget(const QString& path)
+{
+    active.erase(std::remove(active.begin(), active.end(), path), active.end());
+}
 
 QString systemReason(int error)
 {
@@ -64,7 +77,7 @@ void syncPath(const QString& path, bool directory)
 
 StagingFolder::StagingFolder(const QString& target)
 {
-    const QFileInfo info(target);
+    const QFileInfo info(QDir::cleanPath(QFileInfo(target).absoluteFilePath()));
     m_target = info.absoluteFilePath();
     const QString name = info.fileName();
     if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
@@ -79,6 +92,9 @@ StagingFolder::StagingFolder(const QString& target)
     const QDir parent(parentPath);
     removeStale(parent, name);
     static const char alphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    const std::lock_guard<std::mutex> lock(activeLock);
+    if (abandoned)
+        throw core::Error(QStringLiteral("Interrompido."));
     for (int attempt = 0; attempt < 100 && m_path.isEmpty(); ++attempt) {
         QString suffix;
         for (int i = 0; i < 6; ++i)
@@ -91,12 +107,25 @@ StagingFolder::StagingFolder(const QString& target)
     }
     if (m_path.isEmpty())
         throw core::Error(QStringLiteral("Não foi possível criar uma pasta temporária em %1.").arg(parentPath));
+    active.push_back(m_path);
 }
 
 StagingFolder::~StagingFolder()
 {
-    if (!m_committed && !m_path.isEmpty())
-        QDir(m_path).removeRecursively();
+    if (m_committed || m_path.isEmpty())
+        return;
+    const std::lock_guard<std::mutex> lock(activeLock);
+    QDir(m_path).removeRecursively();
+    forget(m_path);
+}
+
+void StagingFolder::abandonAll()
+{
+    const std::lock_guard<std::mutex> lock(activeLock);
+    abandoned = true;
+    for (const QString& path : active)
+        QDir(path).removeRecursively();
+    active.clear();
 }
 
 void StagingFolder::commit()
@@ -108,6 +137,9 @@ void StagingFolder::commit()
     while (folders.hasNext())
         syncPath(folders.next(), true);
     syncPath(m_path, true);
+    const std::lock_guard<std::mutex> lock(activeLock);
+    if (abandoned)
+        throw core::Error(QStringLiteral("Interrompido."));
     // rename() replaces an empty folder and refuses one that is not.
     if (::rename(QFile::encodeName(m_path).constData(), QFile::encodeName(m_target).constData()) != 0) {
         const int error = errno;
@@ -116,6 +148,7 @@ void StagingFolder::commit()
         throw core::Error(QStringLiteral("Não foi possível pôr o banco de dados em %1: %2").arg(m_target, systemReason(error)));
     }
     m_committed = true;
+    forget(m_path);
     // The rename itself reaches the disk with the parent folder; the database is in place either way.
     try {
         syncPath(QFileInfo(m_target).absolutePath(), true);

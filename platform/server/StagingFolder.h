@@ -27,6 +27,11 @@ public:
     // Raises core::Error (with the system's reason) when that fails.
     void commit();
 
+    // Removes the folders of this process not yet committed, and keeps any from
+    // being committed after: for a process about to end on a signal. Safe from
+    // any thread (not from a signal handler).
+    static void abandonAll();
+
 private:
     QString m_target;
     QString m_path;

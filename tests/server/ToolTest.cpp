@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include <csignal>
 #include <gtest/gtest.h>
 
 namespace {
@@ -216,6 +217,29 @@ TEST(ToolCreate, KilledCreateLeavesNothingThatBlocks)
     EXPECT_TRUE(parent.entryList(staging, QDir::Dirs | QDir::Hidden).isEmpty());
 }
 
+// Interrupted (SIGTERM, SIGINT), create removes what it was building and ends
+// as the signal ends a program.
+TEST(ToolCreate, InterruptedCreateRemovesItsWork)
+{
+    QTemporaryDir temp(fixtures::temporaryRoot() + QStringLiteral("/korva-term-XXXXXX"));
+    const QString dir = temp.path() + QStringLiteral("/db");
+    const QDir parent(temp.path());
+    for (int signal : {SIGTERM, SIGINT}) {
+        QProcess p;
+        p.start(QStringLiteral(KORVA_SERVER_TOOL), {QStringLiteral("create"), dir, QStringLiteral("--invoices"), QStringLiteral("500000")});
+        ASSERT_TRUE(p.waitForStarted());
+        QElapsedTimer waited;
+        waited.start();
+        while (parent.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty() && waited.elapsed() < 60000)
+            QThread::msleep(5);
+        QThread::msleep(200);
+        ::kill(pid_t(p.processId()), signal);
+        ASSERT_TRUE(p.waitForFinished(60000));
+        EXPECT_EQ(p.exitStatus(), QProcess::CrashExit) << signal;
+        EXPECT_EQ(parent.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList()) << signal;
+    }
+}
+
 // A folder that holds something else is left alone; an empty one is used.
 TEST(ToolCreate, OnlyIntoAMissingOrEmptyFolder)
 {
@@ -233,7 +257,7 @@ TEST(ToolCreate, OnlyIntoAMissingOrEmptyFolder)
 
     const QString empty = temp.path() + QStringLiteral("/vazia");
     ASSERT_TRUE(QDir().mkpath(empty));
-    const Result made = run({QStringLiteral("create"), empty, QStringLiteral("--invoices"), QStringLiteral("0")});
+    const Result made = run({QStringLiteral("create"), empty + QStringLiteral("/"), QStringLiteral("--invoices"), QStringLiteral("0")});
     EXPECT_EQ(made.code, 0) << made.err.toStdString();
     EXPECT_TRUE(QFileInfo::exists(QDir(empty).filePath(QStringLiteral("korva.db"))));
 }

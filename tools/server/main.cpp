@@ -8,6 +8,7 @@
 // column names, then one row per line as it comes: tab-separated with
 // PostgreSQL's text-format escapes, or CSV with --csv.
 
+#include "Interruption.h"
 #include "RowFormat.h"
 
 #include "platform/core/DateTime.h"
@@ -25,6 +26,7 @@
 #include <QRegularExpression>
 #include <QStringList>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -302,6 +304,8 @@ int sql(const QStringList& args)
 
 int main(int argc, char** argv)
 {
+    if (argc > 1 && std::strcmp(argv[1], "create") == 0)
+        removeUnfinishedWorkOnSignals();
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments();
     if (args.size() < 2)
