@@ -2,6 +2,7 @@
 
 #include "module/data/Traducao.h"
 #include "module/data/U_KORVA.h"
+#include "module/invoices/PlanilhaNotas.h"
 #include "platform/core/Convert.h"
 #include "platform/db/Query.h"
 #include "platform/report/Report.h"
@@ -74,6 +75,19 @@ void RequisicaoNotas::monta(NotasLayouts::Opcoes opcoes)
     if (!opcoes.exibePatrimonial)
         opcoes.exibePatrimonial = [this] { return m_pedido.patrimonio; };
     m_layouts = std::make_unique<NotasLayouts>(*m_consultas, std::move(opcoes));
+    // Each layout can also give its rows as a spreadsheet (print to file).
+    NotasQueries& q = *m_consultas;
+    NotasLayouts& l = *m_layouts;
+    const std::pair<report::Report*, db::Query*> pares[] = {
+        {&l.ppRelNotasData(), &q.Q_NotasData},
+        {&l.ppRelNotasFornecedor(), &q.Q_NotasFornecedor},
+        {&l.ppRelNotasNota(), &q.Q_NotasNota},
+        {&l.ppRelNotasItens(), &q.Q_NotasItens},
+    };
+    for (const auto& [layout, consulta] : pares)
+        layout->setSpreadsheetWriter([this, layout, consulta](const QString& arquivo) {
+            planilha_notas::grava(*this, RelatorioAberto{*consulta, *layout}, arquivo);
+        });
 }
 
 void RequisicaoNotas::preparaLayout(const PedidoNotas& pedido)
