@@ -329,36 +329,28 @@ QString legenda(const core::Any& valor)
     return t.startsWith(QLatin1Char('<')) ? rel(t.toUtf8().constData()) : t;
 }
 
-struct Legendas {
-    bool lidas = false;
-    QString empresa, fornecedor, nota, categoria, empenho;
-};
-
-void folhaDeFiltros(Spreadsheet& xlsx, int folha, RequisicaoNotas& requisicao, const Legendas& l)
+// The filters as the page header prints them, the user and the print date.
+void folhaDeFiltros(Spreadsheet& xlsx, int folha, RequisicaoNotas& requisicao, db::Query& relatorio)
 {
-    const PedidoNotas& p = requisicao.pedido();
-    const FiltroNotas f = RequisicaoNotas::filtro(p);
-    auto todas = [](qint64 v, const char* todas) {
-        return v == 0 ? rel(todas) : QString::number(v);
-    };
+    NotasQueries& q = requisicao.consultas();
+    q.abreLegendas(relatorio);
+    db::Query& l = q.Q_NotasLegendas;
+    const FiltroNotas f = RequisicaoNotas::filtro(requisicao.pedido());
+    auto valor = [&](const char* campo) { return legenda(l.fieldByName(QString::fromLatin1(campo)).value()); };
     const CellStyle negrito{.bold = true};
-    const QList<std::pair<const char*, QString>> linhas = {
-        {"Empresa:", l.lidas ? l.empresa : todas(f.empresa, "< Todas >")},
-        {"Fornecedor:", l.lidas ? l.fornecedor : todas(f.fornecedor, "< Todos >")},
-        {"Nota:", l.lidas ? l.nota : todas(f.nota, "< Todas >")},
-        {"Período:", QString()},
-        {"Categoria:", l.lidas ? l.categoria : (f.categoria == 0 ? rel("< Todas >") : QString())},
-        {"Conta Contábil:", l.lidas ? l.empenho : (f.empenho == 0 ? rel("< Todos >") : QString())},
-        {"Usuário:", requisicao.usuario()},
+    const QList<std::pair<const char*, const char*>> linhas = {
+        {"Empresa:", "P_EMPRESA"},      {"Fornecedor:", "P_FORNECEDOR"},        {"Nota:", "P_NOTA"},
+        {"Período:", nullptr},          {"Categoria:", "P_CATEGORIA"},          {"Conta Contábil:", "P_EMPENHO"},
+        {"Usuário:", "USUARIO"},
     };
     int row = 0;
-    for (const auto& [titulo, valor] : linhas) {
+    for (const auto& [titulo, campo] : linhas) {
         xlsx.writeText(folha, row, 0, rel(titulo), negrito);
-        if (qstrcmp(titulo, "Período:") == 0) {
+        if (campo) {
+            xlsx.writeText(folha, row, 1, valor(campo));
+        } else {
             xlsx.writeDateTime(folha, row, 1, f.inicial.toQDateTime(), {.numberFormat = kData});
             xlsx.writeDateTime(folha, row, 2, f.dataFinal.toQDateTime(), {.numberFormat = kData});
-        } else {
-            xlsx.writeText(folha, row, 1, valor);
         }
         ++row;
     }
@@ -458,8 +450,6 @@ Resultado grava(RequisicaoNotas& requisicao, const RelatorioAberto& aberto, cons
     const std::vector<int> indices = principal.indices(consulta);
     const std::vector<int> chave = indicesDe(consulta, {"CODIGO_EMPRESA", "NOTA_ENTRADA", "SERIE", "FORNECEDOR"});
     const int sequencial = indicesDe(consulta, {"SEQUENCIAL_NOTA_ENTRADA"}).front();
-    const std::vector<int> legendas =
-        indicesDe(consulta, {"P_EMPRESA", "P_FORNECEDOR", "P_NOTA", "P_CATEGORIA", "P_EMPENHO"});
     const int tipo = principal.indiceDe("TIPO_IMPOSTO");
     std::vector<int> indicesVencimentos, indicesBens;
     std::vector<int> indicesItem;
@@ -475,7 +465,6 @@ Resultado grava(RequisicaoNotas& requisicao, const RelatorioAberto& aberto, cons
         q.Q_DadosPatrimonial.close();
     }
 
-    Legendas l_;
     std::vector<core::Any> valores(principal.colunas().size());
     std::vector<core::Any> daNota(principal.colunas().size());
     std::vector<std::vector<double>> somasImposto(2, std::vector<double>(principal.colunas().size(), 0.0));
@@ -489,14 +478,6 @@ Resultado grava(RequisicaoNotas& requisicao, const RelatorioAberto& aberto, cons
             linhaNaNota = 1;
         } else {
             ++linhaNaNota;
-        }
-        if (!l_.lidas) {
-            l_.lidas = true;
-            l_.empresa = legenda(consulta.currentValue(legendas[0]));
-            l_.fornecedor = legenda(consulta.currentValue(legendas[1]));
-            l_.nota = legenda(consulta.currentValue(legendas[2]));
-            l_.categoria = legenda(consulta.currentValue(legendas[3]));
-            l_.empenho = legenda(consulta.currentValue(legendas[4]));
         }
         for (size_t i = 0; i < indices.size(); ++i) {
             core::Any v = consulta.currentValue(indices[i]);
@@ -540,7 +521,7 @@ Resultado grava(RequisicaoNotas& requisicao, const RelatorioAberto& aberto, cons
     const int linhaTotal = principal.totais();
     if (tipo >= 0)
         totaisPorImposto(xlsx, principal, linhaTotal, somasImposto);
-    folhaDeFiltros(xlsx, filtros, requisicao, l_);
+    folhaDeFiltros(xlsx, filtros, requisicao, consulta);
     if (folhaVencimentos)
         folhaVencimentos->totais();
     if (folhaBens)

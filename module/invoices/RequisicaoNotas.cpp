@@ -55,8 +55,7 @@ RequisicaoNotas::RequisicaoNotas(NotasLayouts::Opcoes opcoes)
 }
 
 RequisicaoNotas::RequisicaoNotas(db::Database& database, NotasLayouts::Opcoes opcoes)
-    : m_database(&database)
-    , m_consultas(std::make_unique<NotasQueries>(database))
+    : m_consultas(std::make_unique<NotasQueries>(database))
 {
     monta(std::move(opcoes));
 }
@@ -179,15 +178,4 @@ std::optional<QString> RequisicaoNotas::nomeFornecedor(const QString& codigo)
     if (nome.isNullOrEmpty())
         return std::nullopt;
     return nome.toText();
-}
-
-QString RequisicaoNotas::usuario()
-{
-    db::Query q;
-    q.setName(QStringLiteral("Q_Usuario"));
-    if (m_database)
-        q.setDatabase(m_database);
-    q.setSqlText(QStringLiteral("SELECT USER USUARIO FROM DUAL"));
-    q.open();
-    return q.eof() ? QString() : q.field(0).asString();
 }

@@ -5,6 +5,7 @@
 #include "module/data/Traducao.h"
 #include "module/data/U_KORVA.h"
 #include "module/errors/MensagemErro.h"
+#include "module/invoices/NotasLayouts.h"
 #include "module/invoices/PlanilhaNotas.h"
 #include "module/invoices/RequisicaoNotas.h"
 #include "module/library/Module.h"
@@ -137,6 +138,9 @@ int imprime(const OpcoesNotas& o)
                 erro(QStringLiteral("%1 linhas gravadas...").arg(linhas));
             }
         });
+        // The file is written all the same: its sheets show what was asked.
+        if (r.linhas == 0)
+            erro(NotasLayouts::mensagemSemNotas());
         linha(stdout, QStringLiteral("%1: %2 linha(s)").arg(arquivo).arg(r.linhas));
         return 0;
     }
@@ -154,6 +158,9 @@ int imprime(const OpcoesNotas& o)
         }
     };
     const int paginas = gravaPaginas(*run, o.tipoSaida, arquivo);
+    // The file is written all the same: its page shows what was asked.
+    if (NotasLayouts::semNotas(aberto.layout))
+        erro(NotasLayouts::mensagemSemNotas());
     linha(stdout, QStringLiteral("%1: %2 página(s)").arg(arquivo).arg(paginas));
     return 0;
 }
