@@ -2,7 +2,6 @@
 
 #include "module/errors/TF_ProcessarContabilizacaoInconsistencia.h"
 #include "platform/ui/LanguageDispatcher.h"
-#include "platform/core/DeploymentSettings.h"
 #include "platform/core/Errors.h"
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
@@ -30,7 +29,6 @@
 namespace {
 
 const QColor kNavy(0, 0, 128);
-const QString kMascara = QStringLiteral("********");
 
 // The window's background: white, a soft band down the left side and a thin
 // frame, since the window has no border of its own.
@@ -153,36 +151,6 @@ QString TF_Erro::messageOf(const std::exception& error)
     return QString::fromLocal8Bit(error.what());
 }
 
-QStringList TF_Erro::SenhasConhecidas()
-{
-    QStringList senhas;
-    QString servidor;
-    if (db::Database* base = db::Session::defaultSession().findDatabase(QStringLiteral("Data_Base"))) {
-        senhas << base->params().value(QStringLiteral("PASSWORD"));
-        servidor = base->params().value(QStringLiteral("SERVER NAME"));
-    }
-    try {
-        const QString arquivo = core::DeploymentSettings::locate(servidor);
-        if (!arquivo.isEmpty()) {
-            const core::DeploymentSettings implantacao = core::DeploymentSettings::load(arquivo);
-            senhas << implantacao.password << implantacao.rolePassword;
-        }
-    } catch (const std::exception&) {
-        // Unreadable settings hold no password the module could have used.
-    }
-    senhas.removeAll(QString());
-    // A longer password may contain a shorter one: mask it whole first.
-    std::sort(senhas.begin(), senhas.end(), [](const QString& a, const QString& b) { return a.size() > b.size(); });
-    return senhas;
-}
-
-QString TF_Erro::OcultaSenhas(QString texto)
-{
-    for (const QString& senha : SenhasConhecidas())
-        texto.replace(senha, kMascara, Qt::CaseInsensitive);
-    return texto;
-}
-
 QString TF_Erro::MensagemLegivel(const QString& mensagem)
 {
     try {
@@ -207,23 +175,15 @@ void TF_Erro::Translate(QObject* sender, const std::exception& error)
         return;
     const QString original = messageOf(error);
     if (original.contains(QLatin1String("CTB_ONLINE"), Qt::CaseSensitive)) {
-        try {
-            ProcessarContabilizacaoInconsistencia();
-        } catch (const core::Error& falha) {
-            // Its failure leaves unshown here; whoever shows it gets no password.
-            const QString texto = OcultaSenhas(falha.message());
-            if (texto == falha.message())
-                throw;
-            if (auto* banco = dynamic_cast<const core::DatabaseError*>(&falha))
-                throw core::DatabaseError(banco->code(), texto);
-            throw core::Error(texto);
-        }
+        // Its failure leaves unshown here.
+        ProcessarContabilizacaoInconsistencia();
         return;
     }
-    const QString mensagem = OcultaSenhas(original);
-    sMensagemTecnica = mensagem;
-    // The server may echo what it was given; mask its answer too.
-    QString legivel = OcultaSenhas(MensagemLegivel(mensagem));
+    // Texts are shown and copied as they are: no statement but the role's
+    // carries a secret, and that one never puts it into an error (see
+    // db::setRole), nor does the log-in (db::Session::connect).
+    sMensagemTecnica = original;
+    QString legivel = MensagemLegivel(original);
     legivel.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     legivel.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     Memo1->setPlainText(legivel);
