@@ -1,11 +1,9 @@
 #include "module/errors/TF_Erro.h"
 
+#include "module/errors/MensagemErro.h"
 #include "module/errors/TF_ProcessarContabilizacaoInconsistencia.h"
 #include "platform/ui/LanguageDispatcher.h"
 #include "platform/core/Errors.h"
-#include "platform/db/Database.h"
-#include "platform/db/Query.h"
-#include "platform/db/Session.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ToolBar.h"
 
@@ -146,26 +144,12 @@ TF_Erro::~TF_Erro() = default;
 
 QString TF_Erro::messageOf(const std::exception& error)
 {
-    if (auto* e = dynamic_cast<const core::Error*>(&error))
-        return e->message();
-    return QString::fromLocal8Bit(error.what());
+    return mensagem_erro::texto(error);
 }
 
 QString TF_Erro::MensagemLegivel(const QString& mensagem)
 {
-    try {
-        auto q = std::make_unique<db::Query>();
-        q->setName(QStringLiteral("Q_Mensagem"));
-        q->setDatabaseName(QStringLiteral("Data_Base"));
-        q->setSql({QStringLiteral("select korva.pkg_erro.mensagem_erro(:1) mensagem from dual")});
-        q->paramByName(QStringLiteral("1")).setAsString(mensagem);
-        q->open();
-        return q->eof() ? QString() : q->fieldByName(QStringLiteral("mensagem")).asString();
-    } catch (...) {
-        // No readable message (the connection may be gone): the error's own
-        // text is still worth showing, so no error goes unreported.
-        return mensagem;
-    }
+    return mensagem_erro::legivel(mensagem);
 }
 
 void TF_Erro::Translate(QObject* sender, const std::exception& error)
