@@ -46,6 +46,7 @@ struct TextMetrics::Entry {
     float widest = 0;
     double lineHeightMm = 0;
     double lineSpacingMm = 0;
+    double ascentMm = 0;
     double spaceMm = 0;
 
     Entry(const Font& f, const QFont& qf) : font(f), metrics(qf, &device())
@@ -57,6 +58,7 @@ struct TextMetrics::Entry {
         widest = std::max(widest, float(metrics.maxWidth()));
         lineHeightMm = metrics.height() * kPxToMm;
         lineSpacingMm = metrics.lineSpacing() * kPxToMm;
+        ascentMm = metrics.ascent() * kPxToMm;
         spaceMm = metrics.horizontalAdvance(QLatin1Char(' ')) * kPxToMm;
     }
 
@@ -113,6 +115,11 @@ double TextMetrics::lineHeight(const Font& font)
 double TextMetrics::lineSpacing(const Font& font)
 {
     return entry(font).lineSpacingMm;
+}
+
+double TextMetrics::ascent(const Font& font)
+{
+    return entry(font).ascentMm;
 }
 
 double TextMetrics::width(const Font& font, QStringView text)
