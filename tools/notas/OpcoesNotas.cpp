@@ -48,8 +48,9 @@ QString OpcoesNotas::uso()
         "                 [--tipo notas|itens] [--agrupamento data|fornecedor|nota]\n"
         "                 [--vencimentos] [--patrimonio] [--idioma 1|2|3] --saida ARQUIVO\n"
         "     korva-notas --arquivo ENTRADA.raf --saida SAIDA.pdf|.json\n"
-        "O final do nome da saída escolhe o formato: .pdf (PDF), .raf (arquivo do relatório) ou .json\n"
-        "(as páginas geradas). --idioma: 1 português (padrão), 2 espanhol, 3 inglês.\n"
+        "O final do nome da saída escolhe o formato: .pdf (PDF), .raf (arquivo do relatório), .json\n"
+        "(as páginas geradas) ou .xlsx (as linhas do relatório numa planilha).\n"
+        "--idioma: 1 português (padrão), 2 espanhol, 3 inglês.\n"
         "Códigos (--empresa, --fornecedor, --nota, --categorias, --empenhos) só com algarismos, de 1 até o\n"
         "maior que a coluna guarda (empresa e categoria 999999; fornecedor, nota e empenho 9999999999).\n"
         "--db PASTA é o banco lido; as configurações de implantação dão só o usuário e as senhas.\n"
@@ -210,13 +211,15 @@ std::optional<OpcoesNotas> OpcoesNotas::analisa(const QStringList& argumentos, Q
     if (o.saida.isEmpty())
         return falha(QStringLiteral("falta --saida ARQUIVO"));
     const QString fim = o.saida.section(QLatin1Char('.'), -1).toLower();
-    if (!o.saida.contains(QLatin1Char('.')) || (fim != QLatin1String("pdf") && fim != QLatin1String("raf") && fim != QLatin1String("json")))
-        return falha(QStringLiteral("o nome da saída termina em .pdf, .raf ou .json: %1").arg(o.saida));
-    o.tipoSaida = fim == QLatin1String("pdf") ? Saida::Pdf : fim == QLatin1String("raf") ? Saida::Arquivo : Saida::Json;
+    const QStringList fins = {QStringLiteral("pdf"), QStringLiteral("raf"), QStringLiteral("json"), QStringLiteral("xlsx")};
+    if (!o.saida.contains(QLatin1Char('.')) || !fins.contains(fim))
+        return falha(QStringLiteral("o nome da saída termina em .pdf, .raf, .json ou .xlsx: %1").arg(o.saida));
+    const Saida tipos[] = {Saida::Pdf, Saida::Arquivo, Saida::Json, Saida::Planilha};
+    o.tipoSaida = tipos[fins.indexOf(fim)];
     if (dado("arquivo")) {
         if (filtros || idiomaDado || dado("db"))
             return falha(QStringLiteral("--arquivo converte um arquivo já gerado e não aceita filtros, --idioma nem --db"));
-        if (o.tipoSaida == Saida::Arquivo)
+        if (o.tipoSaida == Saida::Arquivo || o.tipoSaida == Saida::Planilha)
             return falha(QStringLiteral("--arquivo converte para .pdf ou .json"));
         return o;
     }
