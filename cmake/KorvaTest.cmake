@@ -9,8 +9,13 @@ function(korva_add_test name)
     set(T_TIMEOUT 300)
   endif()
   add_test(NAME ${name} COMMAND ${name})
+  set(_env "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8;KORVA_TEST_TMP=${CMAKE_BINARY_DIR}/testtmp")
+  if(NOTAS_SANITIZE)
+    # Third-party leaks only; the programs a test starts inherit it.
+    list(APPEND _env "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/lsan.supp:print_suppressions=0")
+  endif()
   set_tests_properties(${name} PROPERTIES
     LABELS "${T_LABEL}"
     TIMEOUT ${T_TIMEOUT}
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8;KORVA_TEST_TMP=${CMAKE_BINARY_DIR}/testtmp")
+    ENVIRONMENT "${_env}")
 endfunction()

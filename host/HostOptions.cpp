@@ -1,15 +1,20 @@
 #include "host/HostOptions.h"
 
+#include <QCommandLineParser>
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 namespace {
 
-std::optional<int> positive(const QString& text)
+// Digits only, from low to high: no sign, blank or exponent.
+std::optional<int> number(const QString& text, int low, int high)
 {
-    bool ok = false;
-    const int value = text.toInt(&ok);
-    if (!ok || value <= 0)
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,9}$"));
+    if (!digits.match(text).hasMatch())
+        return std::nullopt;
+    const int value = text.toInt();
+    if (value < low || value > high)
         return std::nullopt;
     return value;
 }
@@ -18,41 +23,62 @@ std::optional<int> positive(const QString& text)
 
 std::optional<HostOptions> HostOptions::parse(const QStringList& arguments, QString& error)
 {
-    HostOptions options;
-    for (int i = 0; i < arguments.size(); ++i) {
-        const QString& arg = arguments.at(i);
-        auto value = [&](QString& out) {
-            if (i + 1 >= arguments.size()) {
-                error = QStringLiteral("%1 needs a value").arg(arg);
-                return false;
-            }
-            out = arguments.at(++i);
-            return true;
-        };
-        QString text;
-        if (arg == QLatin1String("--check")) {
-            options.check = true;
-        } else if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
-            options.help = true;
-        } else if (arg == QLatin1String("--db")) {
-            if (!value(options.databaseFolder))
-                return std::nullopt;
-        } else if (arg == QLatin1String("--library")) {
-            if (!value(options.library))
-                return std::nullopt;
-        } else if (arg == QLatin1String("--language") || arg == QLatin1String("--company")) {
-            if (!value(text))
-                return std::nullopt;
-            const auto number = positive(text);
-            if (!number) {
-                error = QStringLiteral("%1 takes a whole number greater than 0, not '%2'").arg(arg, text);
-                return std::nullopt;
-            }
-            (arg == QLatin1String("--language") ? options.language : options.company) = *number;
-        } else {
-            error = QStringLiteral("unknown argument '%1'").arg(arg);
+    QCommandLineParser parser;
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption check(QStringLiteral("check"));
+    const QCommandLineOption help(QStringList{QStringLiteral("help"), QStringLiteral("h")});
+    const QCommandLineOption db(QStringLiteral("db"), QString(), QStringLiteral("DIR"));
+    const QCommandLineOption library(QStringLiteral("library"), QString(), QStringLiteral("FILE"));
+    const QCommandLineOption language(QStringLiteral("language"), QString(), QStringLiteral("N"));
+    const QCommandLineOption company(QStringLiteral("company"), QString(), QStringLiteral("N"));
+    parser.addOptions({check, help, db, library, language, company});
+    if (!parser.parse(QStringList{QStringLiteral("veldoria-host")} + arguments)) {
+        if (!parser.unknownOptionNames().isEmpty())
+            error = QStringLiteral("unknown argument '%1'").arg(parser.unknownOptionNames().first());
+        else // the one other failure: an option that takes a value came last
+            error = QStringLiteral("%1 needs a value").arg(arguments.value(arguments.size() - 1));
+        return std::nullopt;
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        error = QStringLiteral("unknown argument '%1'").arg(parser.positionalArguments().first());
+        return std::nullopt;
+    }
+    for (const QString& name : parser.optionNames()) {
+        if (parser.optionNames().count(name) > 1) {
+            error = QStringLiteral("--%1 is given more than once").arg(name);
             return std::nullopt;
         }
+    }
+    HostOptions options;
+    options.check = parser.isSet(check);
+    options.help = parser.isSet(help);
+    for (const QCommandLineOption* o : {&db, &library}) {
+        if (parser.isSet(*o) && parser.value(*o).isEmpty()) {
+            error = QStringLiteral("--%1 takes a %2, not an empty text").arg(o->names().first(), o->valueName() == QLatin1String("DIR") ? QStringLiteral("folder") : QStringLiteral("file"));
+            return std::nullopt;
+        }
+    }
+    options.databaseFolder = parser.value(db);
+    options.library = parser.value(library);
+    struct Number {
+        const QCommandLineOption& option;
+        int high;
+        int& target;
+        const char* what;
+    };
+    const Number numbers[] = {
+        {language, 3, options.language, "a whole number: 1 (Portuguese), 2 (Spanish) or 3 (English)"},
+        {company, 999999, options.company, "a whole number from 1 to 999999 (digits only)"},
+    };
+    for (const Number& n : numbers) {
+        if (!parser.isSet(n.option))
+            continue;
+        const auto value = number(parser.value(n.option), 1, n.high);
+        if (!value) {
+            error = QStringLiteral("--%1 takes %2, not '%3'").arg(n.option.names().first(), QLatin1String(n.what), parser.value(n.option));
+            return std::nullopt;
+        }
+        n.target = *value;
     }
     return options;
 }
@@ -63,7 +89,8 @@ QString HostOptions::usage()
         "usage: veldoria-host [--check] [--db DIR] [--language N] [--company N] [--library FILE]\n"
         "  --check         load the module, hand over, open and close one modeless report\n"
         "                  dialog, LibExit, unload; no display needed; exit 0 when all worked\n"
-        "  --db DIR        database folder (default: $NOTAS_DEMO_DB, else the demo database)\n"
+        "  --db DIR        the database (server) used (default: $NOTAS_DEMO_DB, else the demo\n"
+        "                  database); the deployment settings supply only user and passwords\n"
         "  --language N    language handed to the module: 1 Portuguese, 2 Spanish, 3 English\n"
         "  --company N     company made current in the host's session (default 1)\n"
         "  --library FILE  module library (default: ../lib/libnotaentrada.so beside this program)\n");

@@ -3,10 +3,10 @@
 #include "platform/core/DeploymentSettings.h"
 #include "platform/core/Errors.h"
 #include "platform/db/Query.h"
+#include "platform/db/RoleStatement.h"
 #include "platform/server/Server.h"
 
 #include <QDir>
-#include <QRegularExpression>
 
 HostSession::HostSession(const QString& databaseFolder, int company)
     : m_folder(QDir(databaseFolder).absolutePath())
@@ -23,10 +23,17 @@ HostSession::HostSession(const QString& databaseFolder, int company)
         throw core::Error(QStringLiteral("No deployment settings found for %1: set NOTAS_SETTINGS, or put %2 in the "
                                          "database folder or in ~/.config/veldoria/")
                               .arg(m_folder, QString::fromLatin1(core::DeploymentSettings::fileName)));
-    const core::DeploymentSettings settings = core::DeploymentSettings::load(m_settingsFile);
+    core::DeploymentSettings settings = core::DeploymentSettings::load(m_settingsFile);
+    struct Wipe {
+        core::DeploymentSettings& s;
+        ~Wipe() { s.wipePasswords(); }
+    } wipe{settings};
     m_user = settings.user;
 
-    m_server = settings.server.isEmpty() ? m_folder : settings.server;
+    // The folder asked for is the server used, whatever server the settings
+    // name (a copied folder keeps its original's settings): they supply only
+    // the credentials.
+    m_server = m_folder;
     db::ParamList params;
     params.setValue(QStringLiteral("SERVER NAME"), m_server);
     params.setValue(QStringLiteral("USER NAME"), settings.user);
@@ -50,20 +57,12 @@ void HostSession::prepareSession(const QString& rolePassword)
 
     // The suite's program enables the role, the national settings and the
     // current company on its session; the module then works in that session.
-    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_$#]+$"));
-    if (!plain.match(rolePassword).hasMatch())
+    if (!db::isPlainRolePassword(rolePassword))
         throw core::Error(QStringLiteral("The role password in %1 is missing or not a plain word").arg(m_settingsFile));
+    db::setRole(m_database, QStringLiteral("KORVA_USER"), rolePassword);
     db::Query q;
     q.setName(QStringLiteral("Host"));
     q.setDatabase(&m_database);
-    q.setSql({QStringLiteral("SET ROLE KORVA_USER IDENTIFIED BY ") + rolePassword});
-    try {
-        q.execSQL();
-    } catch (const core::DatabaseError& e) {
-        QString text = e.message();
-        text.replace(rolePassword, QStringLiteral("********"), Qt::CaseInsensitive);
-        throw core::DatabaseError(e.code(), text);
-    }
     q.setSql({QStringLiteral("BEGIN KORVA.SET_NLS_PARAMETERS; END;")});
     q.execSQL();
     q.setSql({QStringLiteral("BEGIN KORVA.PKG_KORVA.SET_EMPRESA(:empresa); END;")});

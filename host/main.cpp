@@ -7,6 +7,7 @@
 #include "host/HostWindow.h"
 #include "host/ModuleLibrary.h"
 #include "platform/core/Errors.h"
+#include "platform/core/Secrets.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -28,6 +29,8 @@ QString executableFolder(const char* argv0)
 
 int main(int argc, char** argv)
 {
+    // This process holds the deployment passwords: no core dump of it.
+    core::keepSecretsOutOfCoreDumps();
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);

@@ -6,13 +6,14 @@
 #include "platform/core/DeploymentSettings.h"
 #include "platform/core/Errors.h"
 #include "platform/core/FormatSettings.h"
+#include "platform/core/Secrets.h"
 #include "platform/db/Query.h"
+#include "platform/db/RoleStatement.h"
 #include "platform/ui/LanguageDispatcher.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <memory>
 
 namespace {
@@ -26,10 +27,11 @@ void aplicaImplantacao(db::ParamList& params)
     if (path.isEmpty())
         return;
     try {
-        const auto settings = core::DeploymentSettings::load(path);
+        auto settings = core::DeploymentSettings::load(path);
         params.setValue(QStringLiteral("SERVER NAME"), settings.server);
         params.setValue(QStringLiteral("USER NAME"), settings.user);
         params.setValue(QStringLiteral("PASSWORD"), settings.password);
+        settings.wipePasswords();
     } catch (const core::Error&) {
     }
 }
@@ -39,11 +41,14 @@ QString senhaDoPapel(const db::Database& database)
     const QString path = core::DeploymentSettings::locate(database.params().value(QStringLiteral("SERVER NAME")));
     if (path.isEmpty())
         throw core::Error(notas::tr("Configurações de implantação não encontradas: não é possível habilitar o papel KORVA_USER."));
-    const QString senha = core::DeploymentSettings::load(path).rolePassword;
+    auto implantacao = core::DeploymentSettings::load(path);
+    QString senha = implantacao.rolePassword;
+    implantacao.wipePasswords();
     // It becomes part of a statement: letters and digits only.
-    static const QRegularExpression valida(QStringLiteral("^[A-Za-z0-9_$#]+$"));
-    if (!valida.match(senha).hasMatch())
+    if (!db::isPlainRolePassword(senha)) {
+        core::wipe(senha);
         throw core::Error(notas::tr("A senha do papel KORVA_USER nas configurações de implantação está vazia ou é inválida."));
+    }
     return senha;
 }
 
@@ -141,23 +146,20 @@ QString TDataModule_Library::LeParametrosSessao()
 
 void TDataModule_Library::Database1AfterConnect(db::Database& sender)
 {
+    {
+        // The one statement with a secret: its own path keeps the password
+        // out of every error text and wipes it once run.
+        QString senha = senhaDoPapel(sender);
+        struct Apaga {
+            QString& s;
+            ~Apaga() { core::wipe(s); }
+        } apaga{senha};
+        db::setRole(sender, QStringLiteral("KORVA_USER"), senha);
+    }
+
     auto q = std::make_unique<db::Query>();
     q->setName(QStringLiteral("Q_AfterConnect"));
     q->setDatabase(&sender);
-
-    const QString senha = senhaDoPapel(sender);
-    q->setSql({QStringLiteral("SET ROLE KORVA_USER IDENTIFIED BY ") + senha});
-    try {
-        q->execSQL();
-    } catch (const core::DatabaseError& e) {
-        // The statement carries a secret: make sure no error text repeats it.
-        QString texto = e.message();
-        texto.replace(senha, QStringLiteral("********"), Qt::CaseInsensitive);
-        q->clearSql();
-        throw core::DatabaseError(e.code(), texto);
-    }
-    q->clearSql();
-
     q->setSql({QStringLiteral("BEGIN KORVA.SET_NLS_PARAMETERS; END;")});
     q->execSQL();
 

@@ -147,16 +147,6 @@ QString TF_Erro::messageOf(const std::exception& error)
     return mensagem_erro::texto(error);
 }
 
-QStringList TF_Erro::SenhasConhecidas()
-{
-    return mensagem_erro::senhasConhecidas();
-}
-
-QString TF_Erro::OcultaSenhas(QString texto)
-{
-    return mensagem_erro::ocultaSenhas(std::move(texto));
-}
-
 QString TF_Erro::MensagemLegivel(const QString& mensagem)
 {
     return mensagem_erro::legivel(mensagem);
@@ -169,23 +159,15 @@ void TF_Erro::Translate(QObject* sender, const std::exception& error)
         return;
     const QString original = messageOf(error);
     if (original.contains(QLatin1String("CTB_ONLINE"), Qt::CaseSensitive)) {
-        try {
-            ProcessarContabilizacaoInconsistencia();
-        } catch (const core::Error& falha) {
-            // Its failure leaves unshown here; whoever shows it gets no password.
-            const QString texto = OcultaSenhas(falha.message());
-            if (texto == falha.message())
-                throw;
-            if (auto* banco = dynamic_cast<const core::DatabaseError*>(&falha))
-                throw core::DatabaseError(banco->code(), texto);
-            throw core::Error(texto);
-        }
+        // Its failure leaves unshown here.
+        ProcessarContabilizacaoInconsistencia();
         return;
     }
-    const QString mensagem = OcultaSenhas(original);
-    sMensagemTecnica = mensagem;
-    // The server may echo what it was given; mask its answer too.
-    QString legivel = OcultaSenhas(MensagemLegivel(mensagem));
+    // Texts are shown and copied as they are: no statement but the role's
+    // carries a secret, and that one never puts it into an error (see
+    // db::setRole), nor does the log-in (db::Session::connect).
+    sMensagemTecnica = original;
+    QString legivel = MensagemLegivel(original);
     legivel.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     legivel.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     Memo1->setPlainText(legivel);

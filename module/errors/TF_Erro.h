@@ -47,14 +47,8 @@ public:
     // The text of an error as the user may read it.
     static QString messageOf(const std::exception& error);
 
-    // The text with every password the module knows of (the log-in password of
-    // "Data_Base" and the passwords of the deployment settings) masked, letter
-    // case ignored, so no window, clipboard or server call ever repeats one.
-    static QString OcultaSenhas(QString texto);
-
 private:
     // The server's readable message for a text; the text itself when the
     // statement fails (the connection may be the very thing that is gone).
     static QString MensagemLegivel(const QString& mensagem);
-    static QStringList SenhasConhecidas();
 };

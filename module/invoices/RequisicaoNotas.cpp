@@ -136,7 +136,8 @@ FiltroNotas RequisicaoNotas::filtro(const PedidoNotas& pedido)
         filtro.inicial = core::DateTime::fromParts(1990, 1, 1);
         filtro.dataFinal = core::DateTime::now().dateOnly();
     }
-    filtro.fornecedor = core::tryStrToInt(pedido.fornecedor).value_or(0);
+    // Codes run to ten digits, past the 32-bit range.
+    filtro.fornecedor = core::tryStrToInt64(pedido.fornecedor).value_or(0);
     filtro.nota = qint64(std::trunc(pedido.nota));
     filtro.categoria = pedido.categoria;
     filtro.empenho = pedido.empenho;

@@ -23,6 +23,7 @@ __attribute__((constructor)) void libraryLoaded()
 __attribute__((destructor)) void libraryUnloaded()
 {
     Module::instance().libraryUnloaded();
+    Module::releaseInstance();
 }
 
 } // namespace

@@ -16,12 +16,23 @@
 #include <QPointer>
 #include <cmath>
 
+namespace {
+// Created on first use; released only by the library's unload hook, after
+// unload() has released every window (none may outlive the QApplication).
+Module* s_instance = nullptr;
+} // namespace
+
 Module& Module::instance()
 {
-    // Deliberately never destroyed: windows must not outlive the QApplication
-    // at process exit; unload() is the end of the module.
-    static Module* module = new Module;
-    return *module;
+    if (!s_instance)
+        s_instance = new Module;
+    return *s_instance;
+}
+
+void Module::releaseInstance() noexcept
+{
+    delete s_instance;
+    s_instance = nullptr;
 }
 
 ui::Application& Module::ensureApplication()

@@ -18,8 +18,11 @@ class Application;
 // tools and tests drive it the same way, start-up included.
 class Module {
 public:
-    // The one instance of the process (never destroyed: unload() ends it).
+    // The one instance of the process, made on first use.
     static Module& instance();
+    // Frees the instance itself, once unload() has run: the library's unload
+    // hook does, so a library loaded and unloaded again leaves nothing behind.
+    static void releaseInstance() noexcept;
 
     // Load-time start-up: the application object (and a QApplication when the
     // process has none), then F_PesquisaGlobal, F_PesquisaGlobal2, F_Erro and

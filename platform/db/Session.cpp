@@ -2,6 +2,9 @@
 
 #include "platform/db/Database.h"
 
+#include "platform/core/Errors.h"
+#include "platform/core/Secrets.h"
+
 #include <algorithm>
 #include <atomic>
 
@@ -38,7 +41,23 @@ std::shared_ptr<Connection> Session::connect(const QString& driverName, const Pa
     auto it = m_drivers.find(driverName.toUpper());
     if (it == m_drivers.end())
         throw core::DatabaseError(QString(), QStringLiteral("Driver de banco de dados '%1' não encontrado.").arg(driverName));
-    auto connection = it->second(params);
+    std::shared_ptr<Connection> connection;
+    try {
+        connection = it->second(params);
+    } catch (const core::Error& e) {
+        // A driver may build its text from what it was given: the password
+        // never leaves in it.
+        const QString password = params.value(QStringLiteral("PASSWORD"));
+        if (password.isEmpty() || !e.message().contains(password, Qt::CaseInsensitive))
+            throw;
+        const auto* database = dynamic_cast<const core::DatabaseError*>(&e);
+        const QString code = database ? database->code() : QString();
+        QString text = core::withoutSecretLines(e.message(), password);
+        if (text.trimmed().isEmpty())
+            text = QStringLiteral("%1: o servidor recusou a conexão de %2").arg(code.isEmpty() ? QStringLiteral("ORA-01017") : code,
+                                                                              params.value(QStringLiteral("USER NAME")));
+        throw core::DatabaseError(code, text);
+    }
     if (!connection)
         throw core::DatabaseError(QString(), QStringLiteral("O driver '%1' não abriu a conexão.").arg(driverName));
     return connection;

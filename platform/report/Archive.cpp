@@ -1,17 +1,22 @@
 #include "platform/report/Archive.h"
 
 #include "platform/core/Errors.h"
+#include "platform/core/OutputFile.h"
+#include "platform/core/SystemReason.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QImageReader>
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace report {
 
@@ -144,6 +149,68 @@ bool finite(double v)
     return std::isfinite(v) && std::abs(v) < 1.0e7;
 }
 
+// No page is larger than a few metres.
+constexpr double kMaxPageMm = 5000.0;
+
+// Picture limits. A picture may hold as many pixels as its largest placement
+// needs at 1200 dpi (the finest any output draws), never fewer than a
+// logo's 2048 per side; never more than 16384 per side, 128 MB decoded, nor
+// 512 MB for all pictures of one archive.
+constexpr double kPixelsPerMm = 1200.0 / 25.4;
+constexpr int kMinSideLimit = 2048;
+constexpr int kMaxSide = 16384;
+constexpr qint64 kMaxPictureBytes = qint64(128) << 20;
+constexpr qint64 kMaxPicturesBytes = qint64(512) << 20;
+
+// The pixels a picture may have along a side it is drawn mm long.
+int sideLimit(double mm)
+{
+    return int(std::clamp(std::ceil(mm * kPixelsPerMm), double(kMinSideLimit), double(kMaxSide)));
+}
+
+// The formats a page's picture is kept in: up to 32 bits a pixel.
+bool knownFormat(quint32 format)
+{
+    if (format == 0 || format >= quint32(QImage::NImageFormats))
+        return false;
+    const int bits = QImage::toPixelFormat(QImage::Format(format)).bitsPerPixel();
+    return bits > 0 && bits <= 32;
+}
+
+// Checks the picture's declared size against its need and the ceilings from
+// its header alone, then decodes it within that allowance.
+QImage decodePicture(quint32 format, const QByteArray& png, double widestMm, double tallestMm, qint64& decodedTotal,
+                     const Reader& in)
+{
+    QBuffer buffer;
+    buffer.setData(png);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "png");
+    reader.setDecideFormatFromContent(false);
+    if (!reader.canRead())
+        in.damaged();
+    const QSize declared = reader.size();
+    if (!declared.isValid() || declared.isEmpty() || declared.width() > sideLimit(widestMm)
+        || declared.height() > sideLimit(tallestMm))
+        in.damaged();
+    // The larger of what the decoder makes (at most 8 bytes a pixel, for 16-bit
+    // channels) and of what the picture is kept in.
+    const qint64 pixels = qint64(declared.width()) * declared.height();
+    const int keptBits = QImage::toPixelFormat(QImage::Format(format)).bitsPerPixel();
+    const qint64 kept = (pixels * keptBits + 7) / 8;
+    if (kept > kMaxPictureBytes || decodedTotal + kept > kMaxPicturesBytes)
+        in.damaged();
+    reader.setAllocationLimit(int(std::min<qint64>(kMaxPictureBytes, pixels * 8) >> 20) + 1);
+    QImage image = reader.read();
+    if (image.isNull() || image.size() != declared)
+        in.damaged();
+    image = image.convertToFormat(QImage::Format(format));
+    if (image.isNull())
+        in.damaged();
+    decodedTotal += kept;
+    return image;
+}
+
 class ArchivePages : public PageSource {
 public:
     QString title() const override { return m_title; }
@@ -169,11 +236,7 @@ public:
 
 void writeArchive(PageSource& source, const QString& fileName, const PageRange& range)
 {
-    const QFileInfo info(fileName);
-    if (fileName.isEmpty() || info.fileName().isEmpty())
-        throw core::Error(QCoreApplication::translate("report", "Informe o nome do arquivo."));
-    if (!info.absoluteDir().exists())
-        throw core::Error(QCoreApplication::translate("report", "A pasta \"%1\" não existe.").arg(QDir::toNativeSeparators(info.absolutePath())));
+    core::OutputFile::checkTarget(fileName);
 
     // Pages first (generating them may fail), then the resources they use.
     std::vector<const Page*> pages;
@@ -200,7 +263,27 @@ void writeArchive(PageSource& source, const QString& fileName, const PageRange& 
         body.u8(quint8((f.bold ? 1 : 0) | (f.italic ? 2 : 0)));
     }
     body.u32(quint32(resources->images.size()));
-    for (const QImage& image : resources->images) {
+    // How large each picture is drawn, so none is stored with more pixels
+    // than a reader accepts for it.
+    std::vector<std::pair<double, double>> drawn(resources->images.size(), {0.0, 0.0});
+    for (const Page* page : pages)
+        for (const Page::Record& r : page->records())
+            if ((r.meta & 3u) == 2 && r.ref < drawn.size()) {
+                drawn[r.ref].first = std::max(drawn[r.ref].first, double(std::abs(r.c)));
+                drawn[r.ref].second = std::max(drawn[r.ref].second, double(std::abs(r.d)));
+            }
+    for (size_t index = 0; index < resources->images.size(); ++index) {
+        const QImage& original = resources->images[index];
+        // Kept in a format every reader takes, and no larger than allowed.
+        QImage image = knownFormat(quint32(original.format()))
+                           ? original
+                           : original.convertToFormat(original.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+        const QSize most(sideLimit(drawn[index].first), sideLimit(drawn[index].second));
+        if (image.width() > most.width() || image.height() > most.height())
+            image = image.scaled(image.size().boundedTo(most).expandedTo(QSize(1, 1)), Qt::KeepAspectRatio, Qt::SmoothTransformation)
+                        .convertToFormat(image.format());
+        if (qint64(image.width()) * image.height() * image.depth() / 8 > kMaxPictureBytes)
+            image = image.scaled(QSize(4096, 4096), Qt::KeepAspectRatio, Qt::SmoothTransformation).convertToFormat(image.format());
         QByteArray png;
         QBuffer buffer(&png);
         buffer.open(QIODevice::WriteOnly);
@@ -244,22 +327,35 @@ void writeArchive(PageSource& source, const QString& fileName, const PageRange& 
     tail.u32(crc32(body.bytes.constData(), body.bytes.size()));
     tail.bytes.append(kEnd, 4);
 
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(head.bytes) != head.bytes.size()
-        || file.write(body.bytes) != body.bytes.size() || file.write(tail.bytes) != tail.bytes.size()
-        || !file.commit())
-        throw core::Error(QCoreApplication::translate("report", "Não foi possível gravar o arquivo \"%1\": %2")
-                              .arg(QDir::toNativeSeparators(fileName), file.errorString()));
+    core::OutputFile file(fileName);
+    file.write(head.bytes);
+    file.write(body.bytes);
+    file.write(tail.bytes);
+    file.commit(); // raises the first failed write's reason
 }
 
 std::unique_ptr<PageSource> readArchive(const QString& fileName)
 {
     const QString shown = QDir::toNativeSeparators(fileName);
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        throw core::Error(QCoreApplication::translate("report", "Não foi possível abrir o arquivo \"%1\": %2").arg(shown, file.errorString()));
-    const qint64 size = file.size();
     const QString notArchive = QCoreApplication::translate("report", "O arquivo \"%1\" não é um arquivo de relatório.").arg(shown);
+    if (fileName.isEmpty())
+        throw core::Error(QCoreApplication::translate("report", "Informe o nome do arquivo."));
+    // Opened without waiting, so a FIFO or a device cannot hang the reader;
+    // only a regular file is read.
+    const int fd = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        throw core::Error(QCoreApplication::translate("report", "Não foi possível abrir o arquivo \"%1\": %2").arg(shown, core::systemReason(errno)));
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        throw core::Error(notArchive);
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        throw core::Error(QCoreApplication::translate("report", "Não foi possível abrir o arquivo \"%1\": %2").arg(shown, file.errorString()));
+    }
+    const qint64 size = file.size();
     if (size < kHeaderSize + kTrailerSize)
         throw core::Error(notArchive);
     const uchar* mapped = file.map(0, size);
@@ -308,20 +404,26 @@ std::unique_ptr<PageSource> readArchive(const QString& fileName)
         f.italic = flags & 2;
         resources->fonts.push_back(f);
     }
+    // Pictures are decoded only once the pages say how large they are drawn.
+    struct Picture {
+        quint32 format;
+        QByteArray png;
+        double widestMm = 0;
+        double tallestMm = 0;
+    };
+    std::vector<Picture> pictures;
     const quint32 images = in.count(8);
     for (quint32 i = 0; i < images; ++i) {
         const quint32 format = in.u32();
-        const QByteArray png = in.bytes(in.u32());
-        QImage image;
-        if (!image.loadFromData(png, "PNG") || format == 0 || format >= quint32(QImage::NImageFormats))
+        if (!knownFormat(format))
             in.damaged();
-        resources->images.push_back(image.convertToFormat(QImage::Format(format)));
+        pictures.push_back(Picture{format, in.bytes(in.u32())});
     }
     const quint32 pages = in.count(24);
     for (quint32 p = 0; p < pages; ++p) {
         const double width = in.f64();
         const double height = in.f64();
-        if (!finite(width) || !finite(height) || width <= 0 || height <= 0)
+        if (!finite(width) || !finite(height) || width <= 0 || height <= 0 || width > kMaxPageMm || height > kMaxPageMm)
             in.damaged();
         const quint32 textLength = in.count(2);
         QString text(qsizetype(textLength), Qt::Uninitialized);
@@ -362,6 +464,8 @@ std::unique_ptr<PageSource> readArchive(const QString& fileName)
             case 2: // picture
                 if (r.ref >= images || r.length != 0 || (r.meta >> 2) != 0)
                     in.damaged();
+                pictures[r.ref].widestMm = std::max(pictures[r.ref].widestMm, double(std::abs(r.c)));
+                pictures[r.ref].tallestMm = std::max(pictures[r.ref].tallestMm, double(std::abs(r.d)));
                 break;
             default:
                 in.damaged();
@@ -375,6 +479,9 @@ std::unique_ptr<PageSource> readArchive(const QString& fileName)
         in.damaged();
     if (out->m_pages.empty())
         in.damaged();
+    qint64 decodedTotal = 0;
+    for (const Picture& p : pictures)
+        resources->images.push_back(decodePicture(p.format, p.png, p.widestMm, p.tallestMm, decodedTotal, in));
     return out;
 }
 

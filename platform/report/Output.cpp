@@ -1,6 +1,7 @@
 #include "platform/report/Output.h"
 
 #include "platform/core/Errors.h"
+#include "platform/core/OutputFile.h"
 #include "platform/report/Archive.h"
 #include "platform/report/TextMetrics.h"
 
@@ -16,7 +17,6 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -55,23 +55,13 @@ bool forEachSelected(PageSource& source, const PageRange& range, Fn&& fn)
     return any;
 }
 
-void ensureFolder(const QString& fileName)
-{
-    const QFileInfo info(fileName);
-    if (fileName.isEmpty() || info.fileName().isEmpty())
-        throw core::Error(QCoreApplication::translate("report", "Informe o nome do arquivo."));
-    if (!info.absoluteDir().exists())
-        throw core::Error(QCoreApplication::translate("report", "A pasta \"%1\" não existe.").arg(QDir::toNativeSeparators(info.absolutePath())));
-}
-
-
 // Qt embeds subsets of the fonts and tags the subset in each font descriptor
 // ("QNAAAA+LiberationSans"), but leaves the tag off the /BaseFont of the font
 // dictionaries, which readers take as a full font. This pass copies the tag
 // there. Font objects come last in Qt's output, so only the file's tail is
 // rewritten, with the cross-reference table after it. Anything unexpected
 // leaves the file as it is.
-void tagSubsetFonts(QFile& file)
+void tagSubsetFonts(core::OutputFile& file)
 {
     const qint64 size = file.size();
     const qint64 window = std::min<qint64>(size, 16 << 20);
@@ -366,15 +356,11 @@ void PageRenderer::render(QPainter& painter, const Page& page, QPointF origin, d
 
 void writePdf(PageSource& source, const QString& fileName, const PageRange& pages)
 {
-    ensureFolder(fileName);
-    // Written beside the target first, so a failure leaves no broken file.
-    const QString temp = fileName + QStringLiteral(".part");
+    // Written to a fresh temporary beside the target and renamed at the end,
+    // so a failure or an interruption leaves no broken file.
+    core::OutputFile file(fileName);
     bool any = false;
     {
-        QFile file(temp);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            throw core::Error(QCoreApplication::translate("report", "Não foi possível gravar o arquivo \"%1\": %2")
-                                  .arg(QDir::toNativeSeparators(fileName), file.errorString()));
         QPdfWriter writer(&file);
         writer.setTitle(source.title());
         writer.setCreator(QStringLiteral("Korva report engine"));
@@ -401,33 +387,15 @@ void writePdf(PageSource& source, const QString& fileName, const PageRange& page
         } catch (...) {
             if (painter.isActive())
                 painter.end();
-            file.close();
-            QFile::remove(temp);
             throw;
         }
         if (painter.isActive())
             painter.end();
-        if (any && file.error() == QFile::NoError) {
-            file.close();
-            if (file.open(QIODevice::ReadWrite))
-                tagSubsetFonts(file);
-        }
-        file.close();
-        if (file.error() != QFile::NoError) {
-            QFile::remove(temp);
-            throw core::Error(QCoreApplication::translate("report", "Não foi possível gravar o arquivo \"%1\": %2")
-                                  .arg(QDir::toNativeSeparators(fileName), file.errorString()));
-        }
     }
-    if (!any) {
-        QFile::remove(temp);
+    if (!any)
         throw core::Error(QCoreApplication::translate("report", "Nenhuma página do relatório está no intervalo escolhido."));
-    }
-    QFile::remove(fileName);
-    if (!QFile::rename(temp, fileName)) {
-        QFile::remove(temp);
-        throw core::Error(QCoreApplication::translate("report", "Não foi possível gravar o arquivo \"%1\".").arg(QDir::toNativeSeparators(fileName)));
-    }
+    tagSubsetFonts(file);
+    file.commit();
 }
 
 // ---- printer ------------------------------------------------------------------
@@ -667,15 +635,9 @@ QByteArray toJson(PageSource& source, const PageRange& pages)
 
 void writeJsonFile(PageSource& source, const QString& fileName, const PageRange& pages)
 {
-    ensureFolder(fileName);
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        throw core::Error(QCoreApplication::translate("report", "Não foi possível gravar o arquivo \"%1\": %2")
-                              .arg(QDir::toNativeSeparators(fileName), file.errorString()));
+    core::OutputFile file(fileName);
     writeJson(source, file, pages);
-    if (!file.commit())
-        throw core::Error(QCoreApplication::translate("report", "Não foi possível gravar o arquivo \"%1\": %2")
-                              .arg(QDir::toNativeSeparators(fileName), file.errorString()));
+    file.commit();
 }
 
 } // namespace report

@@ -16,6 +16,8 @@
 #include <QStandardPaths>
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <sqlite3.h>
+#include <sys/stat.h>
 #include <memory>
 
 namespace {
@@ -56,6 +58,31 @@ int paginasPdf(const QString& arquivo)
     const QString info = QString::fromUtf8(p.readAllStandardOutput());
     const auto m = QRegularExpression(QStringLiteral("^Pages:\\s+(\\d+)"), QRegularExpression::MultilineOption).match(info);
     return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
+// A copy of the shared database, settings file included (it still names the
+// original as its server).
+QString copiaDoBanco(const QString& destino)
+{
+    EXPECT_TRUE(QDir().mkpath(destino));
+    const QDir origem(s_db->dir());
+    for (const QString& nome : origem.entryList(QDir::Files | QDir::Hidden)) {
+        EXPECT_TRUE(QFile::copy(origem.filePath(nome), QDir(destino).filePath(nome))) << nome.toStdString();
+        QFile::setPermissions(QDir(destino).filePath(nome), QFile::permissions(origem.filePath(nome)));
+    }
+    return destino;
+}
+
+// A change made straight in one schema's file, bypassing the server.
+void executaSqlite(const QString& pasta, const QString& esquema, const char* sql)
+{
+    sqlite3* banco = nullptr;
+    const QByteArray arquivo = QFile::encodeName(QDir(pasta).filePath(esquema + QStringLiteral(".db")));
+    ASSERT_EQ(sqlite3_open(arquivo.constData(), &banco), SQLITE_OK);
+    char* erro = nullptr;
+    EXPECT_EQ(sqlite3_exec(banco, sql, nullptr, nullptr, &erro), SQLITE_OK) << (erro ? erro : "");
+    sqlite3_free(erro);
+    sqlite3_close(banco);
 }
 
 class KorvaNotasTest : public ::testing::Test {
@@ -296,8 +323,6 @@ TEST_F(KorvaNotasTest, ValidationFailuresPrintTheDialogsMessageAndExit1)
         {{QStringLiteral("--db"), s_db->dir(), QStringLiteral("--inicial"), QStringLiteral("02/01/2026"), QStringLiteral("--final"),
           QStringLiteral("01/01/2026")},
          QStringLiteral("Período inicial não pode ser maior que o final")},
-        {base() + QStringList{QStringLiteral("--categorias"), QStringLiteral("3,x7")},
-         QStringLiteral("'x7' is not a valid integer value")},
     };
     for (const Caso& c : casos) {
         const Resultado r = korvaNotas(c.opcoes + QStringList{QStringLiteral("--saida"), saida});
@@ -314,17 +339,78 @@ TEST_F(KorvaNotasTest, ValidationFailuresPrintTheDialogsMessageAndExit1)
 
 TEST_F(KorvaNotasTest, DatabaseErrorsPrintTheReadableAndTheTechnicalText)
 {
-    // A supplier code the database cannot compare with a number.
-    const Resultado r = korvaNotas(base() + QStringList{QStringLiteral("--fornecedor"), QStringLiteral("abc"),
-                                                        QStringLiteral("--saida"), tmp.filePath(QStringLiteral("r.pdf"))});
+    // A copy of the database that lost a table the report reads.
+    const QString copia = copiaDoBanco(tmp.filePath(QStringLiteral("copia")));
+    executaSqlite(copia, QStringLiteral("korva_mat"), "DROP TABLE FORNECEDOR");
+    const Resultado r = korvaNotas({QStringLiteral("--db"), copia, QStringLiteral("--inicial"), QStringLiteral("01/01/2026"),
+                                    QStringLiteral("--final"), QStringLiteral("31/12/2026"), QStringLiteral("--tipo"),
+                                    QStringLiteral("notas"), QStringLiteral("--agrupamento"), QStringLiteral("fornecedor"),
+                                    QStringLiteral("--saida"), tmp.filePath(QStringLiteral("r.pdf"))});
     EXPECT_EQ(r.codigo, 1);
-    EXPECT_TRUE(r.erros.contains(QStringLiteral("ORA-01722"))) << r.erros.toStdString();
+    EXPECT_TRUE(r.erros.contains(QStringLiteral("ORA-00942"))) << r.erros.toStdString();
     EXPECT_TRUE(r.erros.contains(QStringLiteral("Detalhes técnicos: "))) << r.erros.toStdString();
 
     const Resultado semBanco = korvaNotas({QStringLiteral("--db"), tmp.filePath(QStringLiteral("nada")),
                                            QStringLiteral("--saida"), tmp.filePath(QStringLiteral("r.pdf"))});
     EXPECT_EQ(semBanco.codigo, 1);
     EXPECT_FALSE(semBanco.erros.isEmpty());
+}
+
+TEST_F(KorvaNotasTest, TheDatabaseAskedForIsTheOneRead)
+{
+    // A copied folder keeps its original's settings, which name the original
+    // server: the copy is read all the same, the settings give only the log-in.
+    const QString copia = copiaDoBanco(tmp.filePath(QStringLiteral("copia")));
+    executaSqlite(copia, QStringLiteral("korva_mat"), "UPDATE FORNECEDOR SET RAZAO_SOCIAL = 'FORNECEDOR DA COPIA'");
+    const QStringList porFornecedor = {QStringLiteral("--tipo"), QStringLiteral("notas"), QStringLiteral("--agrupamento"),
+                                       QStringLiteral("fornecedor")};
+    struct Caso {
+        QString banco;
+        bool daCopia;
+    };
+    const Caso casos[] = {{copia, true}, {s_db->dir(), false}};
+    for (const Caso& c : casos) {
+        const QString json = tmp.filePath(c.daCopia ? QStringLiteral("copia.json") : QStringLiteral("original.json"));
+        QStringList opcoes = base() + porFornecedor + QStringList{QStringLiteral("--saida"), json};
+        opcoes[1] = c.banco;
+        const Resultado r = korvaNotas(opcoes);
+        ASSERT_EQ(r.codigo, 0) << r.erros.toStdString();
+        EXPECT_EQ(textosDasPaginas(json).contains(QStringLiteral("FORNECEDOR DA COPIA")), c.daCopia) << c.banco.toStdString();
+    }
+}
+
+TEST_F(KorvaNotasTest, InputsAndOutputsAreCheckedBeforeAnyWork)
+{
+    ASSERT_TRUE(QDir(tmp.path()).mkdir(QStringLiteral("pasta.pdf")));
+    ASSERT_TRUE(QDir(tmp.path()).mkdir(QStringLiteral("pasta.raf")));
+    const QString fila = tmp.filePath(QStringLiteral("fila.raf"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fila).constData(), 0600), 0);
+    const QString filaPdf = tmp.filePath(QStringLiteral("fila.pdf"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(filaPdf).constData(), 0600), 0);
+    const QString pdf = tmp.filePath(QStringLiteral("r.pdf"));
+    // A database that does not exist: had the run started, it would say so.
+    const QStringList semBanco = {QStringLiteral("--db"), tmp.filePath(QStringLiteral("nada"))};
+    struct Caso {
+        QStringList opcoes;
+        QString mensagem;
+    };
+    const Caso casos[] = {
+        {semBanco + QStringList{QStringLiteral("--saida"), tmp.filePath(QStringLiteral("pasta.pdf"))},
+         QStringLiteral("o nome é de uma pasta")},
+        {semBanco + QStringList{QStringLiteral("--saida"), tmp.filePath(QStringLiteral("sem/pasta/r.pdf"))},
+         QStringLiteral("não existe")},
+        {semBanco + QStringList{QStringLiteral("--saida"), filaPdf}, QStringLiteral("o nome é de um arquivo especial")},
+        {{QStringLiteral("--arquivo"), fila, QStringLiteral("--saida"), pdf}, QStringLiteral("não é um arquivo de relatório")},
+        {{QStringLiteral("--arquivo"), tmp.filePath(QStringLiteral("pasta.raf")), QStringLiteral("--saida"), pdf},
+         QStringLiteral("não é um arquivo de relatório")},
+    };
+    for (const Caso& c : casos) {
+        const Resultado r = korvaNotas(c.opcoes);
+        EXPECT_EQ(r.codigo, 1) << c.opcoes.join(QLatin1Char(' ')).toStdString();
+        EXPECT_TRUE(r.erros.contains(c.mensagem)) << r.erros.toStdString();
+        EXPECT_FALSE(r.erros.contains(QStringLiteral("No database"))) << r.erros.toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(pdf));
 }
 
 // The sheet as openpyxl reads it: sheet names, and per sheet its rows of values.
@@ -387,29 +473,61 @@ TEST_F(KorvaNotasTest, ASpreadsheetIntoAMissingFolderIsAClearErrorAndNoFile)
 TEST_F(KorvaNotasTest, UsageErrorsExit2)
 {
     const QString pdf = tmp.filePath(QStringLiteral("r.pdf"));
-    const QList<QStringList> casos = {
-        {},
-        {QStringLiteral("--saida")},
-        {QStringLiteral("--saida"), tmp.filePath(QStringLiteral("r.txt"))},
-        {QStringLiteral("--desconhecida"), QStringLiteral("--saida"), pdf},
-        {QStringLiteral("--empresa"), QStringLiteral("um"), QStringLiteral("--saida"), pdf},
-        {QStringLiteral("--inicial"), QStringLiteral("2026-01-01"), QStringLiteral("--saida"), pdf},
-        {QStringLiteral("--inicial"), QStringLiteral("31/02/2026"), QStringLiteral("--saida"), pdf},
-        {QStringLiteral("--tipo"), QStringLiteral("tudo"), QStringLiteral("--saida"), pdf},
-        {QStringLiteral("--agrupamento"), QStringLiteral("data"), QStringLiteral("--saida"), pdf},
-        {QStringLiteral("--tipo"), QStringLiteral("notas"), QStringLiteral("--vencimentos"), QStringLiteral("--saida"), pdf},
-        {QStringLiteral("--arquivo"), tmp.filePath(QStringLiteral("a.raf")), QStringLiteral("--nota"), QStringLiteral("1"),
-         QStringLiteral("--saida"), pdf},
-        {QStringLiteral("--idioma"), QStringLiteral("4"), QStringLiteral("--saida"), pdf},
-        {QStringLiteral("--idioma"), QStringLiteral("es"), QStringLiteral("--saida"), pdf},
-        {QStringLiteral("--arquivo"), tmp.filePath(QStringLiteral("a.raf")), QStringLiteral("--idioma"), QStringLiteral("2"),
-         QStringLiteral("--saida"), pdf},
-        {QStringLiteral("--arquivo"), tmp.filePath(QStringLiteral("a.raf")), QStringLiteral("--saida"),
-         tmp.filePath(QStringLiteral("a.xlsx"))},
+    const QString saida = QStringLiteral("--saida");
+    struct Caso {
+        QStringList opcoes;
+        QString mensagem; // names the option and the value
     };
-    for (const QStringList& c : casos) {
-        const Resultado r = korvaNotas(c);
-        EXPECT_EQ(r.codigo, 2) << c.join(QLatin1Char(' ')).toStdString();
+    const Caso casos[] = {
+        {{}, QStringLiteral("falta --saida")},
+        {{saida}, QStringLiteral("falta o valor de --saida")},
+        {{saida, tmp.filePath(QStringLiteral("r.txt"))}, QStringLiteral("o nome da saída termina em .pdf, .raf, .json ou .xlsx")},
+        {{QStringLiteral("--desconhecida"), saida, pdf}, QStringLiteral("opção desconhecida: --desconhecida")},
+        {{QStringLiteral("-x"), saida, pdf}, QStringLiteral("opção desconhecida: -x")},
+        {{QStringLiteral("solto"), saida, pdf}, QStringLiteral("argumento inesperado: 'solto'")},
+        {{QStringLiteral("--empresa"), QStringLiteral("um"), saida, pdf}, QStringLiteral("--empresa: 'um'")},
+        {{QStringLiteral("--empresa"), QStringLiteral("1000000"), saida, pdf}, QStringLiteral("--empresa: '1000000'")},
+        {{QStringLiteral("--empresa"), QStringLiteral("0"), saida, pdf}, QStringLiteral("--empresa: '0'")},
+        {{QStringLiteral("--empresa"), QStringLiteral("1"), QStringLiteral("--empresa"), QStringLiteral("2"), saida, pdf},
+         QStringLiteral("a opção --empresa foi dada mais de uma vez")},
+        {{QStringLiteral("--fornecedor"), QStringLiteral("1e2"), saida, pdf}, QStringLiteral("--fornecedor: '1e2'")},
+        {{QStringLiteral("--fornecedor"), QStringLiteral("1 "), saida, pdf}, QStringLiteral("--fornecedor: '1 '")},
+        {{QStringLiteral("--fornecedor"), QStringLiteral(" 1"), saida, pdf}, QStringLiteral("--fornecedor: ' 1'")},
+        {{QStringLiteral("--fornecedor"), QStringLiteral("+1"), saida, pdf}, QStringLiteral("--fornecedor: '+1'")},
+        {{QStringLiteral("--fornecedor"), QStringLiteral("-1"), saida, pdf}, QStringLiteral("--fornecedor: '-1'")},
+        {{QStringLiteral("--fornecedor"), QStringLiteral("1.0"), saida, pdf}, QStringLiteral("--fornecedor: '1.0'")},
+        {{QStringLiteral("--fornecedor"), QStringLiteral("abc"), saida, pdf}, QStringLiteral("--fornecedor: 'abc'")},
+        {{QStringLiteral("--fornecedor"), QStringLiteral("10000000000"), saida, pdf}, QStringLiteral("--fornecedor: '10000000000'")},
+        {{QStringLiteral("--fornecedor"), QString(), saida, pdf}, QStringLiteral("--fornecedor: ''")},
+        {{QStringLiteral("--nota"), QStringLiteral("99999999999999999999"), saida, pdf},
+         QStringLiteral("--nota: '99999999999999999999'")},
+        {{QStringLiteral("--categorias"), QStringLiteral("3,x7"), saida, pdf}, QStringLiteral("--categorias: 'x7'")},
+        {{QStringLiteral("--categorias"), QStringLiteral("3,,7"), saida, pdf}, QStringLiteral("--categorias: ''")},
+        {{QStringLiteral("--categorias"), QString(), saida, pdf}, QStringLiteral("--categorias: ''")},
+        {{QStringLiteral("--empenhos"), QStringLiteral("12,1e3"), saida, pdf}, QStringLiteral("--empenhos: '1e3'")},
+        {{QStringLiteral("--db"), QString(), saida, pdf}, QStringLiteral("--db pede o nome de uma pasta")},
+        {{QStringLiteral("--arquivo"), QString(), saida, pdf}, QStringLiteral("--arquivo pede o nome de um arquivo")},
+        {{saida, QString()}, QStringLiteral("--saida pede o nome de um arquivo")},
+        {{QStringLiteral("--inicial"), QStringLiteral("2026-01-01"), saida, pdf}, QStringLiteral("--inicial pede uma data dd/mm/aaaa, não '2026-01-01'")},
+        {{QStringLiteral("--inicial"), QStringLiteral("31/02/2026"), saida, pdf}, QStringLiteral("--inicial pede uma data dd/mm/aaaa, não '31/02/2026'")},
+        {{QStringLiteral("--tipo"), QStringLiteral("tudo"), saida, pdf}, QStringLiteral("--tipo vale notas ou itens, não 'tudo'")},
+        {{QStringLiteral("--agrupamento"), QStringLiteral("data"), saida, pdf}, QStringLiteral("--agrupamento vale só com --tipo notas")},
+        {{QStringLiteral("--tipo"), QStringLiteral("notas"), QStringLiteral("--vencimentos"), saida, pdf},
+         QStringLiteral("--vencimentos e --patrimonio valem só com --tipo itens")},
+        {{QStringLiteral("--arquivo"), tmp.filePath(QStringLiteral("a.raf")), QStringLiteral("--nota"), QStringLiteral("1"), saida, pdf},
+         QStringLiteral("--arquivo converte")},
+        {{QStringLiteral("--idioma"), QStringLiteral("4"), saida, pdf}, QStringLiteral("--idioma vale 1 (português), 2 (espanhol) ou 3 (inglês), não '4'")},
+        {{QStringLiteral("--idioma"), QStringLiteral("es"), saida, pdf}, QStringLiteral("--idioma vale 1 (português), 2 (espanhol) ou 3 (inglês), não 'es'")},
+        {{QStringLiteral("--idioma"), QStringLiteral("01"), saida, pdf}, QStringLiteral("--idioma vale 1 (português), 2 (espanhol) ou 3 (inglês), não '01'")},
+        {{QStringLiteral("--arquivo"), tmp.filePath(QStringLiteral("a.raf")), QStringLiteral("--idioma"), QStringLiteral("2"), saida, pdf},
+         QStringLiteral("--arquivo converte")},
+        {{QStringLiteral("--arquivo"), tmp.filePath(QStringLiteral("a.raf")), saida, tmp.filePath(QStringLiteral("a.xlsx"))},
+         QStringLiteral("--arquivo converte para .pdf ou .json")},
+    };
+    for (const Caso& c : casos) {
+        const Resultado r = korvaNotas(c.opcoes);
+        EXPECT_EQ(r.codigo, 2) << c.opcoes.join(QLatin1Char(' ')).toStdString();
+        EXPECT_TRUE(r.erros.contains(QStringLiteral("korva-notas: ") + c.mensagem)) << r.erros.toStdString();
         EXPECT_TRUE(r.erros.contains(QStringLiteral("uso: korva-notas"))) << r.erros.toStdString();
     }
     const Resultado arquivoRuim = korvaNotas({QStringLiteral("--arquivo"), tmp.filePath(QStringLiteral("a.raf")),

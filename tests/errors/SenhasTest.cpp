@@ -1,6 +1,7 @@
 // No text the error window shows, keeps or copies, and no failure of the
 // accounting flow, ever carries the user's or the role's password, even when
-// the failing statement is the log-in or the role statement.
+// the failing statement is the log-in or the role statement: both keep the
+// secret out at their source, so ordinary texts are shown as they are.
 
 #include "ErrosFixture.h"
 
@@ -80,8 +81,9 @@ TEST_F(SenhasTest, FailedLogInNeverShowsThePasswords)
     const Exibicao e = exibe([&] { module().application()->guard([] { EmpresaAtual(); }); });
     semSenhas(e, "log-in");
     // The error itself is reported: the readable message could not be had either.
-    EXPECT_TRUE(e.tecnica.startsWith(QStringLiteral("ORA-01017: invalid username/password"))) << e.tecnica.toStdString();
-    EXPECT_TRUE(e.tecnica.contains(settings().user + QStringLiteral("/********"))) << e.tecnica.toStdString();
+    // The driver's line that held the password is left out whole: no mask
+    // tells where it stood or how long it is.
+    EXPECT_EQ(e.tecnica, QStringLiteral("ORA-01017: invalid username/password; logon denied"));
     EXPECT_EQ(e.linhas.join(QLatin1Char('\n')), e.tecnica);
 }
 
@@ -101,21 +103,23 @@ TEST_F(SenhasTest, FailedRoleStatementNeverShowsThePasswords)
     const Exibicao e = exibe([&] { module().application()->guard([] { EmpresaAtual(); }); });
     EXPECT_GE(conexoes, 1);
     semSenhas(e, "role");
-    EXPECT_TRUE(e.tecnica.startsWith(QStringLiteral("ORA-01979"))) << e.tecnica.toStdString();
+    // Oracle's own words, built from the code and the role alone.
+    EXPECT_EQ(e.tecnica, QStringLiteral("ORA-01979: missing or invalid password for role 'KORVA_USER'"));
 }
 
-TEST_F(SenhasTest, ReadableMessageThatEchoesTheErrorNeverShowsThePasswords)
+TEST_F(SenhasTest, OrdinaryTextsAreShownAndCopiedAsTheServerGaveThem)
 {
-    // Application errors come back in their own words, so a password in the
-    // error would come back too.
-    const QString texto = QStringLiteral("ORA-20001: sessão de ") + settings().user + QLatin1Char('/')
-                          + settings().password.toLower() + QStringLiteral(" com papel ") + settings().rolePassword;
-    ASSERT_TRUE(hostScalar(QStringLiteral("select korva.pkg_erro.mensagem_erro(:1) from dual"), {{QStringLiteral("1"), texto}})
-                    .contains(settings().rolePassword));
+    // Words of ordinary errors that happen to contain a password (a short one
+    // is often a schema's name) are not rewritten: no statement but the
+    // role's carries a secret, and that one never reaches an error text.
+    const QString palavra = settings().password.toUpper();
+    const QString texto = QStringLiteral("ORA-00942: table or view does not exist: ") + palavra + QStringLiteral("_MAT.NOTA_ENTRADA");
     server::testing::failNextStatement(hostConnection(), texto, QStringLiteral("Get_Empresa"));
     const Exibicao e = exibe([&] { module().application()->guard([] { EmpresaAtual(); }); });
-    semSenhas(e, "statement");
-    EXPECT_EQ(e.linhas, QStringList{QStringLiteral("sessão de ") + settings().user + QStringLiteral("/******** com papel ********")});
+    ASSERT_TRUE(e.exibida);
+    EXPECT_EQ(e.tecnica, texto);
+    EXPECT_TRUE(e.copia.endsWith(texto + QStringLiteral("\r\n"))) << e.copia.toStdString();
+    EXPECT_FALSE(e.copia.contains(QStringLiteral("****_"))) << e.copia.toStdString();
 }
 
 TEST_F(SenhasTest, FailureOfTheAccountingFlowNeverShowsThePasswords)

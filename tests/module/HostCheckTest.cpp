@@ -1,6 +1,7 @@
 #include "fixtures/ServerFixture.h"
 #include "support/TempDir.h"
 
+#include <QFile>
 #include <QDir>
 #include <QProcess>
 #include <gtest/gtest.h>
@@ -91,4 +92,24 @@ TEST(HostCheck, BadArgumentsGiveUsage)
         EXPECT_TRUE(run.err.contains(QString::fromUtf8(message))) << run.err.toStdString();
         EXPECT_TRUE(run.err.contains(QStringLiteral("usage: veldoria-host"))) << message;
     }
+}
+
+TEST(HostCheck, TheDatabaseAskedForIsTheOneUsedWhateverTheSettingsName)
+{
+    // A copied folder whose settings still name the original, which is gone.
+    testsupport::TempDir tmp;
+    const QString copy = tmp.filePath(QStringLiteral("copy"));
+    ASSERT_TRUE(QDir().mkpath(copy));
+    {
+        fixtures::ServerDatabase database(10);
+        const QDir original(database.dir());
+        for (const QString& name : original.entryList(QDir::Files | QDir::Hidden)) {
+            ASSERT_TRUE(QFile::copy(original.filePath(name), QDir(copy).filePath(name))) << name.toStdString();
+            QFile::setPermissions(QDir(copy).filePath(name), QFile::permissions(original.filePath(name)));
+        }
+    }
+    const HostRun run = runHost({QStringLiteral("--check"), QStringLiteral("--db"), copy});
+    EXPECT_EQ(run.exitCode, 0) << run.out.toStdString() << run.err.toStdString();
+    ASSERT_FALSE(run.lines.isEmpty());
+    EXPECT_EQ(run.lines[0], QStringLiteral("ok    open the host's connection to %1").arg(copy));
 }

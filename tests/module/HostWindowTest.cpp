@@ -56,7 +56,14 @@ TEST(HostOptions, ParsesItsOptions)
     const QStringList bad[] = {{QStringLiteral("--language"), QStringLiteral("0")},
                                {QStringLiteral("--company"), QStringLiteral("-1")},
                                {QStringLiteral("--library")},
-                               {QStringLiteral("db")}};
+                               {QStringLiteral("db")},
+                               {QStringLiteral("--db"), QString()},
+                               {QStringLiteral("--library"), QString()},
+                               {QStringLiteral("--language"), QStringLiteral("4")},
+                               {QStringLiteral("--company"), QStringLiteral("1e2")},
+                               {QStringLiteral("--company"), QStringLiteral(" 1")},
+                               {QStringLiteral("--company"), QStringLiteral("1000000")},
+                               {QStringLiteral("--db"), QStringLiteral("/a"), QStringLiteral("--db"), QStringLiteral("/b")}};
     for (const QStringList& arguments : bad) {
         error.clear();
         EXPECT_FALSE(HostOptions::parse(arguments, error)) << arguments.join(' ').toStdString();

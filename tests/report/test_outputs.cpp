@@ -7,7 +7,10 @@
 #include "platform/report/Output.h"
 #include "support/TempDir.h"
 
+#include <QBuffer>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -121,8 +124,78 @@ TEST_F(OutputTest, PdfOfARangeHasOnlyThosePagesAndAFailedRunLeavesNoFile)
     EXPECT_THROW(writePdf(*failing, failed), core::Error);
     EXPECT_FALSE(QFile::exists(failed));
     EXPECT_FALSE(QFile::exists(failed + ".part"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"range.pdf"}) << "no temporary left";
     EXPECT_THROW(writePdf(*pages, dir.filePath("missing/folder/x.pdf")), core::Error);
     EXPECT_THROW(writePdf(*pages, dir.filePath("none.pdf"), *PageRange::parse("7-9")), core::Error);
+}
+
+// The three file outputs, as the print dialog and korva-notas write them.
+struct FileOutput {
+    const char* name;
+    const char* file;
+    std::function<void(PageSource&, const QString&)> write;
+};
+
+const FileOutput kFileOutputs[] = {
+    {"pdf", "r.pdf", [](PageSource& s, const QString& f) { writePdf(s, f); }},
+    {"archive", "r.raf", [](PageSource& s, const QString& f) { writeArchive(s, f); }},
+    {"json", "r.json", [](PageSource& s, const QString& f) { writeJsonFile(s, f); }},
+};
+
+TEST_F(OutputTest, EveryFileOutputIgnoresAPlantedLinkAndLeavesNoTemporary)
+{
+    const QString victim = dir.filePath("victim.txt");
+    {
+        QFile v(victim);
+        ASSERT_TRUE(v.open(QIODevice::WriteOnly));
+        v.write("precious");
+    }
+    for (const FileOutput& o : kFileOutputs) {
+        const QString target = dir.filePath(o.file);
+        // The name a former writer used for its temporary, planted beforehand.
+        ASSERT_TRUE(QFile::link(victim, target + ".part")) << o.name;
+        auto pages = r.createRun();
+        o.write(*pages, target);
+        QFile v(victim);
+        ASSERT_TRUE(v.open(QIODevice::ReadOnly));
+        EXPECT_EQ(v.readAll(), QByteArray("precious")) << o.name;
+        EXPECT_FALSE(QFileInfo(target).isSymLink()) << o.name;
+        EXPECT_GT(QFileInfo(target).size(), 100) << o.name;
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+                  (QStringList{o.file, QString(o.file) + ".part", "victim.txt"}))
+            << o.name;
+        QFile::remove(target + ".part");
+        QFile::remove(target);
+    }
+}
+
+TEST_F(OutputTest, EveryFileOutputRefusesAFolderBeforeTheRunAndAFailedRunLeavesNothing)
+{
+    int rows = 0;
+    r.detail().beforePrint = [&] {
+        ++rows;
+        if (pipe.value("N").toInt64() == 20)
+            throw core::Error("no data");
+    };
+    for (const FileOutput& o : kFileOutputs) {
+        const QString target = dir.filePath(o.file);
+        ASSERT_TRUE(QDir(dir.path()).mkdir(o.file));
+        rows = 0;
+        auto pages = r.createRun();
+        try {
+            o.write(*pages, target);
+            FAIL() << o.name << ": wrote over a folder";
+        } catch (const core::Error& e) {
+            EXPECT_EQ(e.message(), QString("Não foi possível gravar o arquivo \"%1\": o nome é de uma pasta").arg(target)) << o.name;
+        }
+        EXPECT_EQ(rows, 0) << o.name << ": refused before any page was made";
+        ASSERT_TRUE(QDir(dir.path()).rmdir(o.file));
+
+        auto failing = r.createRun();
+        EXPECT_THROW(o.write(*failing, target), core::Error) << o.name;
+        EXPECT_TRUE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).isEmpty())
+            << o.name;
+    }
 }
 
 TEST_F(OutputTest, RendererDrawsTextAndLinesInsideTheirBoxes)
@@ -185,6 +258,51 @@ QByteArray withCrc(QByteArray bytes)
     for (int k = 0; k < 4; ++k)
         bytes[bytes.size() - 8 + k] = char((crc >> (8 * k)) & 0xFF);
     return bytes;
+}
+
+// The archive with its first picture record replaced (format and PNG bytes),
+// lengths and checksum made to fit, as a hostile file would be.
+QByteArray withPicture(const QByteArray& bytes, quint32 format, const QByteArray& png)
+{
+    auto u32 = [&](qsizetype at) {
+        return quint32(quint8(bytes[at])) | quint32(quint8(bytes[at + 1])) << 8 | quint32(quint8(bytes[at + 2])) << 16
+               | quint32(quint8(bytes[at + 3])) << 24;
+    };
+    auto le = [](quint32 v) {
+        QByteArray b(4, '\0');
+        for (int k = 0; k < 4; ++k)
+            b[k] = char((v >> (8 * k)) & 0xFF);
+        return b;
+    };
+    qsizetype at = 16;
+    at += 4 + u32(at) + 8; // title, created
+    const quint32 fonts = u32(at);
+    at += 4;
+    for (quint32 i = 0; i < fonts; ++i)
+        at += 4 + u32(at) + 8 + 1;
+    EXPECT_GE(u32(at), 1u) << "the fixture has a picture";
+    at += 4;
+    const qsizetype oldLength = 8 + u32(at + 4);
+    QByteArray out = bytes.left(at) + le(format) + le(quint32(png.size())) + png + bytes.mid(at + oldLength);
+    const QByteArray body = le(quint32(out.size() - 16 - 8));
+    out.replace(12, 4, body);
+    return withCrc(out);
+}
+
+QByteArray png(const QImage& image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+QByteArray logoPng()
+{
+    QImage logo(20, 10, QImage::Format_RGB32);
+    logo.fill(QColor(20, 40, 200));
+    return png(logo);
 }
 
 struct DamageCase {
@@ -259,8 +377,77 @@ INSTANTIATE_TEST_SUITE_P(
                        c[meta + 1] = char(0x7F);
                        return withCrc(c);
                    },
+                   "danificado"},
+        // Pictures: known formats of at most 32 bits a pixel, a declared size
+        // no larger than their place needs, checked before decoding.
+        DamageCase{"pictureIn16BytesAPixel",
+                   [](const QByteArray& b) { return withPicture(b, quint32(QImage::Format_RGBA32FPx4), logoPng()); },
+                   "danificado"},
+        DamageCase{"pictureInAnUnknownFormat", [](const QByteArray& b) { return withPicture(b, 9999, logoPng()); },
+                   "danificado"},
+        DamageCase{"pictureInNoFormat", [](const QByteArray& b) { return withPicture(b, 0, logoPng()); }, "danificado"},
+        DamageCase{"pictureThatIsNoPng",
+                   [](const QByteArray& b) { return withPicture(b, quint32(QImage::Format_RGB32), "GIF89a not a png"); },
+                   "danificado"},
+        DamageCase{"pictureFarLargerThanItsPlace",
+                   [](const QByteArray& b) {
+                       // 32 KB of PNG declaring 5700 x 5700 pixels, drawn 43 mm wide.
+                       QImage huge(5700, 5700, QImage::Format_Grayscale8);
+                       huge.fill(0);
+                       return withPicture(b, quint32(QImage::Format_RGB32), png(huge));
+                   },
+                   "danificado"},
+        DamageCase{"pictureLengthBeyondTheFile",
+                   [](const QByteArray& b) {
+                       QByteArray c = withPicture(b, quint32(QImage::Format_RGB32), logoPng());
+                       const qsizetype at = c.indexOf(logoPng()) - 4;
+                       for (int k = 0; k < 4; ++k)
+                           c[at + k] = char(0xFF);
+                       return withCrc(c);
+                   },
                    "danificado"}),
     [](const ::testing::TestParamInfo<DamageCase>& info) { return std::string(info.param.name); });
+
+TEST_F(OutputTest, AnUntouchedPictureRecordReadsBack)
+{
+    // The helper that builds hostile files keeps a sound one sound.
+    const QString good = dir.filePath("good.raf");
+    auto pages = r.createRun();
+    writeArchive(*pages, good);
+    QFile in(good);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    const QString again = dir.filePath("again.raf");
+    QFile out(again);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(withPicture(in.readAll(), quint32(QImage::Format_RGB32), logoPng()));
+    out.close();
+    EXPECT_EQ(readArchive(again)->pageCount(), 2);
+}
+
+TEST_F(OutputTest, ALargeLogoIsStoredNoLargerThanItsPlaceNeedsAndReadsBack)
+{
+    QImage logo(6000, 2000, QImage::Format_ARGB32);
+    logo.fill(QColor(20, 40, 200));
+    Report big;
+    big.setPaper(Paper::A4, Orientation::Portrait);
+    big.setPipeline(&pipe);
+    big.pageHeader().setHeight(20);
+    big.pageHeader().addImage({0, 0, 42.0, 14.0}).setPicture(logo);
+    big.detail().setHeight(12);
+    big.detail().addDBText("N", {0, 0, 10, 4}, arial(8), Align::Right);
+    auto pages = big.createRun();
+    const QString file = dir.filePath("logo.raf");
+    writeArchive(*pages, file);
+    auto back = readArchive(file);
+    const Page* first = back->page(0);
+    ASSERT_TRUE(first);
+    ASSERT_EQ(first->resources()->images.size(), size_t(1));
+    const QImage& stored = first->resources()->images.front();
+    // 42 mm at 1200 dpi is 1985 pixels; a picture keeps at least 2048 a side.
+    EXPECT_EQ(stored.width(), 2048);
+    EXPECT_NEAR(stored.height(), 683, 1);
+    EXPECT_EQ(stored.format(), QImage::Format_ARGB32);
+}
 
 TEST_F(OutputTest, JsonHasTheDocumentedShapeWithPositionsOnThePage)
 {

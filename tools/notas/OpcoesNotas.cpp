@@ -1,15 +1,30 @@
 #include "OpcoesNotas.h"
 
+#include <QCommandLineParser>
 #include <QRegularExpression>
 
 namespace {
 
-std::optional<qint64> inteiro(const QString& texto)
+// The largest code each column holds (NUMBER(6) and NUMBER(10)).
+constexpr qint64 kMaxCodigo6 = 999999;
+constexpr qint64 kMaxCodigo10 = 9999999999LL;
+
+// A code as the column stores it: digits only (no sign, blank, exponent or
+// decimal point), from 1 to the column's largest.
+std::optional<qint64> codigo(const QString& texto, qint64 maximo)
 {
-    static const QRegularExpression forma(QStringLiteral("^[+-]?[0-9]{1,18}$"));
+    static const QRegularExpression forma(QStringLiteral("^[0-9]{1,18}$"));
     if (!forma.match(texto).hasMatch())
         return std::nullopt;
-    return texto.toLongLong();
+    const qint64 n = texto.toLongLong();
+    if (n < 1 || n > maximo)
+        return std::nullopt;
+    return n;
+}
+
+QString codigoInvalido(const QString& opcao, const QString& valor, qint64 maximo)
+{
+    return QStringLiteral("%1: '%2' não é um código válido (só algarismos, de 1 a %3)").arg(opcao, valor).arg(maximo);
 }
 
 std::optional<QDate> data(const QString& texto)
@@ -36,146 +51,182 @@ QString OpcoesNotas::uso()
         "O final do nome da saída escolhe o formato: .pdf (PDF), .raf (arquivo do relatório), .json\n"
         "(as páginas geradas) ou .xlsx (as linhas do relatório numa planilha).\n"
         "--idioma: 1 português (padrão), 2 espanhol, 3 inglês.\n"
+        "Códigos (--empresa, --fornecedor, --nota, --categorias, --empenhos) só com algarismos, de 1 até o\n"
+        "maior que a coluna guarda (empresa e categoria 999999; fornecedor, nota e empenho 9999999999).\n"
+        "--db PASTA é o banco lido; as configurações de implantação dão só o usuário e as senhas.\n"
         "Sem --db vale $NOTAS_DEMO_DB ou o banco de demonstração demo/db.\n"
-        "Saída 0: relatório gravado; 1: filtro recusado pelo relatório ou erro do banco; 2: uso incorreto.\n");
+        "Saída 0: relatório gravado; 1: filtro recusado pelo relatório ou erro do banco ou do arquivo;\n"
+        "2: uso incorreto.\n");
 }
 
 std::optional<OpcoesNotas> OpcoesNotas::analisa(const QStringList& argumentos, QString& erro)
 {
-    OpcoesNotas o;
-    bool filtros = false;
-    bool idiomaDado = false;
-    for (int i = 0; i < argumentos.size(); ++i) {
-        const QString& nome = argumentos.at(i);
-        auto valor = [&](QString& out) {
-            if (i + 1 >= argumentos.size()) {
-                erro = QStringLiteral("falta o valor de %1").arg(nome);
-                return false;
-            }
-            out = argumentos.at(++i);
-            return true;
-        };
-        QString v;
-        if (nome == QLatin1String("--help") || nome == QLatin1String("-h")) {
-            o.ajuda = true;
-        } else if (nome == QLatin1String("--vencimentos")) {
-            o.vencimentos = true;
-            filtros = true;
-        } else if (nome == QLatin1String("--patrimonio")) {
-            o.patrimonio = true;
-            filtros = true;
-        } else if (nome == QLatin1String("--db")) {
-            if (!valor(o.db))
-                return std::nullopt;
-        } else if (nome == QLatin1String("--saida")) {
-            if (!valor(o.saida))
-                return std::nullopt;
-        } else if (nome == QLatin1String("--arquivo")) {
-            if (!valor(o.arquivo))
-                return std::nullopt;
-        } else if (nome == QLatin1String("--empresa") || nome == QLatin1String("--nota")) {
-            if (!valor(v))
-                return std::nullopt;
-            const auto n = inteiro(v);
-            if (!n) {
-                erro = QStringLiteral("%1 pede um número inteiro, não '%2'").arg(nome, v);
-                return std::nullopt;
-            }
-            (nome == QLatin1String("--empresa") ? o.empresa : o.nota) = *n;
-            filtros = true;
-        } else if (nome == QLatin1String("--fornecedor")) {
-            if (!valor(v))
-                return std::nullopt;
-            o.fornecedor = v;
-            filtros = true;
-        } else if (nome == QLatin1String("--inicial") || nome == QLatin1String("--final")) {
-            if (!valor(v))
-                return std::nullopt;
-            const auto d = data(v);
-            if (!d) {
-                erro = QStringLiteral("%1 pede uma data dd/mm/aaaa, não '%2'").arg(nome, v);
-                return std::nullopt;
-            }
-            (nome == QLatin1String("--inicial") ? o.inicial : o.final_) = *d;
-            filtros = true;
-        } else if (nome == QLatin1String("--categorias") || nome == QLatin1String("--empenhos")) {
-            if (!valor(v))
-                return std::nullopt;
-            // Each item becomes one line of the memo, as typed; the dialog
-            // itself refuses what is not a whole number.
-            const QStringList linhas = v.isEmpty() ? QStringList() : v.split(QLatin1Char(','));
-            (nome == QLatin1String("--categorias") ? o.categorias : o.empenhos) = linhas;
-            filtros = true;
-        } else if (nome == QLatin1String("--idioma")) {
-            if (!valor(v))
-                return std::nullopt;
-            const auto n = inteiro(v);
-            if (!n || *n < 1 || *n > 3) {
-                erro = QStringLiteral("--idioma vale 1 (português), 2 (espanhol) ou 3 (inglês), não '%1'").arg(v);
-                return std::nullopt;
-            }
-            o.idioma = int(*n);
-            idiomaDado = true;
-        } else if (nome == QLatin1String("--tipo")) {
-            if (!valor(v))
-                return std::nullopt;
-            if (v == QLatin1String("notas"))
-                o.tipo = 0;
-            else if (v == QLatin1String("itens"))
-                o.tipo = 1;
-            else {
-                erro = QStringLiteral("--tipo vale notas ou itens, não '%1'").arg(v);
-                return std::nullopt;
-            }
-            filtros = true;
-        } else if (nome == QLatin1String("--agrupamento")) {
-            if (!valor(v))
-                return std::nullopt;
-            const QStringList nomes = {QStringLiteral("data"), QStringLiteral("fornecedor"), QStringLiteral("nota")};
-            if (!nomes.contains(v)) {
-                erro = QStringLiteral("--agrupamento vale data, fornecedor ou nota, não '%1'").arg(v);
-                return std::nullopt;
-            }
-            o.agrupamento = int(nomes.indexOf(v));
-            filtros = true;
+    QCommandLineParser parser;
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsOptions);
+    auto comValor = [](const char* nome, const char* valor) {
+        return QCommandLineOption(QString::fromLatin1(nome), QString(), QString::fromLatin1(valor));
+    };
+    const QCommandLineOption ajuda(QStringList{QStringLiteral("help"), QStringLiteral("h")});
+    const QCommandLineOption vencimentos(QStringLiteral("vencimentos"));
+    const QCommandLineOption patrimonio(QStringLiteral("patrimonio"));
+    const QList<QCommandLineOption> opcoes = {
+        ajuda, vencimentos, patrimonio,
+        comValor("db", "PASTA"), comValor("empresa", "N"), comValor("fornecedor", "CODIGO"), comValor("nota", "N"),
+        comValor("inicial", "DATA"), comValor("final", "DATA"), comValor("categorias", "LISTA"),
+        comValor("empenhos", "LISTA"), comValor("tipo", "TIPO"), comValor("agrupamento", "GRUPO"),
+        comValor("idioma", "N"), comValor("arquivo", "ARQUIVO"), comValor("saida", "ARQUIVO"),
+    };
+    parser.addOptions(opcoes);
+    if (!parser.parse(QStringList{QStringLiteral("korva-notas")} + argumentos)) {
+        if (!parser.unknownOptionNames().isEmpty()) {
+            // Named as it was typed.
+            const QString nome = parser.unknownOptionNames().first();
+            QString digitado = QStringLiteral("--") + nome;
+            for (const QString& a : argumentos)
+                if (a.startsWith(QLatin1Char('-')) && a.section(QLatin1Char('='), 0, 0).remove(QRegularExpression(QStringLiteral("^-+"))) == nome) {
+                    digitado = a.section(QLatin1Char('='), 0, 0);
+                    break;
+                }
+            erro = QStringLiteral("opção desconhecida: %1").arg(digitado);
         } else {
-            erro = QStringLiteral("opção desconhecida: %1").arg(nome);
+            // The only other failure: an option that takes a value came last.
+            erro = QStringLiteral("falta o valor de %1").arg(argumentos.value(argumentos.size() - 1));
+        }
+        return std::nullopt;
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        erro = QStringLiteral("argumento inesperado: '%1'").arg(parser.positionalArguments().first());
+        return std::nullopt;
+    }
+    // An option given twice would leave one of its values unread.
+    for (const QString& nome : parser.optionNames()) {
+        if (parser.optionNames().count(nome) > 1) {
+            erro = QStringLiteral("a opção --%1 foi dada mais de uma vez").arg(nome);
             return std::nullopt;
         }
     }
+
+    OpcoesNotas o;
+    o.ajuda = parser.isSet(ajuda);
     if (o.ajuda)
         return o;
-    if (o.saida.isEmpty()) {
-        erro = QStringLiteral("falta --saida ARQUIVO");
+    bool filtros = false;
+    auto dado = [&](const char* nome) { return parser.isSet(QString::fromLatin1(nome)); };
+    auto valor = [&](const char* nome) { return parser.value(QString::fromLatin1(nome)); };
+    auto falha = [&](const QString& texto) {
+        erro = texto;
         return std::nullopt;
+    };
+
+    o.vencimentos = parser.isSet(vencimentos);
+    o.patrimonio = parser.isSet(patrimonio);
+    filtros = o.vencimentos || o.patrimonio;
+    for (const char* nome : {"db", "arquivo", "saida"}) {
+        if (dado(nome) && valor(nome).isEmpty())
+            return falha(QStringLiteral("--%1 pede o nome de %2, não um texto vazio")
+                             .arg(QLatin1String(nome), QLatin1String(qstrcmp(nome, "db") == 0 ? "uma pasta" : "um arquivo")));
     }
+    o.db = valor("db");
+    o.arquivo = valor("arquivo");
+    o.saida = valor("saida");
+
+    struct Codigo {
+        const char* nome;
+        qint64 maximo;
+        std::optional<qint64>* destino;
+    };
+    std::optional<qint64> fornecedor;
+    const Codigo codigos[] = {
+        {"empresa", kMaxCodigo6, &o.empresa},
+        {"fornecedor", kMaxCodigo10, &fornecedor},
+        {"nota", kMaxCodigo10, &o.nota},
+    };
+    for (const Codigo& c : codigos) {
+        if (!dado(c.nome))
+            continue;
+        const QString v = valor(c.nome);
+        *c.destino = codigo(v, c.maximo);
+        if (!*c.destino)
+            return falha(codigoInvalido(QStringLiteral("--") + QLatin1String(c.nome), v, c.maximo));
+        filtros = true;
+    }
+    if (fornecedor)
+        o.fornecedor = QString::number(*fornecedor);
+
+    for (const char* nome : {"inicial", "final"}) {
+        if (!dado(nome))
+            continue;
+        const auto d = data(valor(nome));
+        if (!d)
+            return falha(QStringLiteral("--%1 pede uma data dd/mm/aaaa, não '%2'").arg(QLatin1String(nome), valor(nome)));
+        (qstrcmp(nome, "inicial") == 0 ? o.inicial : o.final_) = *d;
+        filtros = true;
+    }
+
+    struct Lista {
+        const char* nome;
+        qint64 maximo;
+        std::optional<QStringList>* destino;
+    };
+    const Lista listas[] = {{"categorias", kMaxCodigo6, &o.categorias}, {"empenhos", kMaxCodigo10, &o.empenhos}};
+    for (const Lista& l : listas) {
+        if (!dado(l.nome))
+            continue;
+        // One memo line per code; every item is a code.
+        QStringList linhas;
+        for (const QString& item : valor(l.nome).split(QLatin1Char(','))) {
+            const auto n = codigo(item, l.maximo);
+            if (!n)
+                return falha(codigoInvalido(QStringLiteral("--") + QLatin1String(l.nome), item, l.maximo)
+                             + QStringLiteral(" em '%1'").arg(valor(l.nome)));
+            linhas << QString::number(*n);
+        }
+        *l.destino = linhas;
+        filtros = true;
+    }
+
+    const bool idiomaDado = dado("idioma");
+    if (idiomaDado) {
+        static const QStringList idiomas = {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")};
+        if (!idiomas.contains(valor("idioma")))
+            return falha(QStringLiteral("--idioma vale 1 (português), 2 (espanhol) ou 3 (inglês), não '%1'").arg(valor("idioma")));
+        o.idioma = valor("idioma").toInt();
+    }
+    if (dado("tipo")) {
+        const QStringList nomes = {QStringLiteral("notas"), QStringLiteral("itens")};
+        if (!nomes.contains(valor("tipo")))
+            return falha(QStringLiteral("--tipo vale notas ou itens, não '%1'").arg(valor("tipo")));
+        o.tipo = int(nomes.indexOf(valor("tipo")));
+        filtros = true;
+    }
+    if (dado("agrupamento")) {
+        const QStringList nomes = {QStringLiteral("data"), QStringLiteral("fornecedor"), QStringLiteral("nota")};
+        if (!nomes.contains(valor("agrupamento")))
+            return falha(QStringLiteral("--agrupamento vale data, fornecedor ou nota, não '%1'").arg(valor("agrupamento")));
+        o.agrupamento = int(nomes.indexOf(valor("agrupamento")));
+        filtros = true;
+    }
+
+    if (o.saida.isEmpty())
+        return falha(QStringLiteral("falta --saida ARQUIVO"));
     const QString fim = o.saida.section(QLatin1Char('.'), -1).toLower();
     const QStringList fins = {QStringLiteral("pdf"), QStringLiteral("raf"), QStringLiteral("json"), QStringLiteral("xlsx")};
-    if (!o.saida.contains(QLatin1Char('.')) || !fins.contains(fim)) {
-        erro = QStringLiteral("o nome da saída termina em .pdf, .raf, .json ou .xlsx: %1").arg(o.saida);
-        return std::nullopt;
-    }
+    if (!o.saida.contains(QLatin1Char('.')) || !fins.contains(fim))
+        return falha(QStringLiteral("o nome da saída termina em .pdf, .raf, .json ou .xlsx: %1").arg(o.saida));
     const Saida tipos[] = {Saida::Pdf, Saida::Arquivo, Saida::Json, Saida::Planilha};
     o.tipoSaida = tipos[fins.indexOf(fim)];
-    if (!o.arquivo.isEmpty()) {
-        if (filtros || idiomaDado || !o.db.isEmpty()) {
-            erro = QStringLiteral("--arquivo converte um arquivo já gerado e não aceita filtros, --idioma nem --db");
-            return std::nullopt;
-        }
-        if (o.tipoSaida == Saida::Arquivo || o.tipoSaida == Saida::Planilha) {
-            erro = QStringLiteral("--arquivo converte para .pdf ou .json");
-            return std::nullopt;
-        }
+    if (dado("arquivo")) {
+        if (filtros || idiomaDado || dado("db"))
+            return falha(QStringLiteral("--arquivo converte um arquivo já gerado e não aceita filtros, --idioma nem --db"));
+        if (o.tipoSaida == Saida::Arquivo || o.tipoSaida == Saida::Planilha)
+            return falha(QStringLiteral("--arquivo converte para .pdf ou .json"));
         return o;
     }
     // The dialog leaves these controls disabled for the other kind of report.
-    if (o.tipo == 1 && o.agrupamento) {
-        erro = QStringLiteral("--agrupamento vale só com --tipo notas");
-        return std::nullopt;
-    }
-    if (o.tipo == 0 && (o.vencimentos || o.patrimonio)) {
-        erro = QStringLiteral("--vencimentos e --patrimonio valem só com --tipo itens");
-        return std::nullopt;
-    }
+    if (o.tipo == 1 && o.agrupamento)
+        return falha(QStringLiteral("--agrupamento vale só com --tipo notas"));
+    if (o.tipo == 0 && (o.vencimentos || o.patrimonio))
+        return falha(QStringLiteral("--vencimentos e --patrimonio valem só com --tipo itens"));
     return o;
 }

@@ -9,9 +9,9 @@
 struct OpcoesNotas {
     enum class Saida { Pdf, Arquivo, Json, Planilha };
 
-    QString db;                        // --db DIR (empty: the demo database)
+    QString db;                        // --db DIR, the server read (not given: the demo database)
     std::optional<qint64> empresa;     // --empresa N
-    std::optional<QString> fornecedor; // --fornecedor CODIGO, as typed into the field
+    std::optional<QString> fornecedor; // --fornecedor CODIGO, its digits as typed into the field
     std::optional<qint64> nota;        // --nota N
     std::optional<QDate> inicial;      // --inicial dd/mm/aaaa
     std::optional<QDate> final_;       // --final dd/mm/aaaa

@@ -37,11 +37,11 @@ void erro(const QString& texto)
 }
 
 // An error as the error window would show it: the server's readable message,
-// then the error's own text when it says more; no password in either.
+// then the error's own text when it says more.
 void relataFalha(const std::exception& e)
 {
-    const QString tecnica = mensagem_erro::ocultaSenhas(mensagem_erro::texto(e));
-    QString legivel = mensagem_erro::ocultaSenhas(mensagem_erro::legivel(tecnica));
+    const QString tecnica = mensagem_erro::texto(e);
+    QString legivel = mensagem_erro::legivel(tecnica);
     legivel.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     legivel.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     erro(legivel.isEmpty() ? tecnica : legivel);

@@ -6,6 +6,10 @@
 #include "OpcoesNotas.h"
 #include "RelatorioSemTela.h"
 
+#include "platform/core/Errors.h"
+#include "platform/core/OutputFile.h"
+#include "platform/core/Secrets.h"
+
 #include <QApplication>
 #include <QFileInfo>
 #include <cstdio>
@@ -37,6 +41,8 @@ QString pastaDoPrograma(const char* argv0)
 
 int main(int argc, char** argv)
 {
+    // This process holds the deployment passwords: no core dump of it.
+    core::keepSecretsOutOfCoreDumps();
     QStringList argumentos;
     for (int i = 1; i < argc; ++i)
         argumentos << QString::fromLocal8Bit(argv[i]);
@@ -49,6 +55,15 @@ int main(int argc, char** argv)
     if (opcoes->ajuda) {
         std::printf("%s", OpcoesNotas::uso().toUtf8().constData());
         return 0;
+    }
+    // Where the file goes is checked before any work: a folder, a special
+    // file or a place that cannot take a new file fails now, not after the
+    // last page.
+    try {
+        core::OutputFile::checkTarget(opcoes->saida);
+    } catch (const core::Error& e) {
+        std::fprintf(stderr, "korva-notas: %s\n", e.message().toUtf8().constData());
+        return 1;
     }
     // The module's start-up wants an application object; no window of this
     // run is ever shown, so it needs no display.
