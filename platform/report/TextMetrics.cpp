@@ -12,7 +12,7 @@ namespace report {
 
 namespace {
 
-constexpr double kDpi = 1200.0;
+constexpr double kDpi = TextMetrics::kBasisDpi;
 constexpr double kPxToMm = 25.4 / kDpi;
 
 // The measuring device: only its resolution matters.
@@ -46,6 +46,7 @@ struct TextMetrics::Entry {
     float widest = 0;
     double lineHeightMm = 0;
     double lineSpacingMm = 0;
+    double ascentMm = 0;
     double spaceMm = 0;
 
     Entry(const Font& f, const QFont& qf) : font(f), metrics(qf, &device())
@@ -57,6 +58,7 @@ struct TextMetrics::Entry {
         widest = std::max(widest, float(metrics.maxWidth()));
         lineHeightMm = metrics.height() * kPxToMm;
         lineSpacingMm = metrics.lineSpacing() * kPxToMm;
+        ascentMm = metrics.ascent() * kPxToMm;
         spaceMm = metrics.horizontalAdvance(QLatin1Char(' ')) * kPxToMm;
     }
 
@@ -90,6 +92,16 @@ QFont TextMetrics::qfont(const Font& font, double pointSize)
     return f;
 }
 
+int TextMetrics::basisPixelSize(double pointSize)
+{
+    return std::max(1, qRound(pointSize * kDpi / 72.0));
+}
+
+double TextMetrics::drawnSize(double pointSize)
+{
+    return basisPixelSize(pointSize) * 72.0 / kDpi;
+}
+
 TextMetrics::Entry& TextMetrics::entry(const Font& font)
 {
     if (m_last && m_last->font == font)
@@ -113,6 +125,11 @@ double TextMetrics::lineHeight(const Font& font)
 double TextMetrics::lineSpacing(const Font& font)
 {
     return entry(font).lineSpacingMm;
+}
+
+double TextMetrics::ascent(const Font& font)
+{
+    return entry(font).ascentMm;
 }
 
 double TextMetrics::width(const Font& font, QStringView text)

@@ -234,6 +234,7 @@ int executa(const OpcoesNotas& o, HostSession& sessao)
     int paginas = -1;
     d.DestinoImpressao = [&](report::Report& rel) {
         std::unique_ptr<report::ReportRun> run = rel.createRun();
+        run->setKeepPages(false); // each page written, then dropped
         QElapsedTimer relogio;
         relogio.start();
         qint64 ultimoAviso = 0;
