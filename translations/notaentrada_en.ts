@@ -143,6 +143,10 @@
         <translation>The start of the period cannot be later than its end</translation>
     </message>
     <message>
+        <source>Escolha como agrupar as notas: por data, fornecedor ou nota.</source>
+        <translation>Choose how to group the invoices: by date, supplier or invoice.</translation>
+    </message>
+    <message>
         <source>&amp;Visualiza</source>
         <translation>Pre&amp;view</translation>
     </message>

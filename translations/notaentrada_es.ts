@@ -143,6 +143,10 @@
         <translation>El período inicial no puede ser mayor que el final</translation>
     </message>
     <message>
+        <source>Escolha como agrupar as notas: por data, fornecedor ou nota.</source>
+        <translation>Elija cómo agrupar las notas: por fecha, proveedor o nota.</translation>
+    </message>
+    <message>
         <source>&amp;Visualiza</source>
         <translation>&amp;Vista previa</translation>
     </message>

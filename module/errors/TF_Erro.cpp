@@ -1,12 +1,9 @@
 #include "module/errors/TF_Erro.h"
 
+#include "module/errors/MensagemErro.h"
 #include "module/errors/TF_ProcessarContabilizacaoInconsistencia.h"
 #include "platform/ui/LanguageDispatcher.h"
-#include "platform/core/DeploymentSettings.h"
 #include "platform/core/Errors.h"
-#include "platform/db/Database.h"
-#include "platform/db/Query.h"
-#include "platform/db/Session.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ToolBar.h"
 
@@ -30,7 +27,6 @@
 namespace {
 
 const QColor kNavy(0, 0, 128);
-const QString kMascara = QStringLiteral("********");
 
 // The window's background: white, a soft band down the left side and a thin
 // frame, since the window has no border of its own.
@@ -148,56 +144,22 @@ TF_Erro::~TF_Erro() = default;
 
 QString TF_Erro::messageOf(const std::exception& error)
 {
-    if (auto* e = dynamic_cast<const core::Error*>(&error))
-        return e->message();
-    return QString::fromLocal8Bit(error.what());
+    return mensagem_erro::texto(error);
 }
 
 QStringList TF_Erro::SenhasConhecidas()
 {
-    QStringList senhas;
-    QString servidor;
-    if (db::Database* base = db::Session::defaultSession().findDatabase(QStringLiteral("Data_Base"))) {
-        senhas << base->params().value(QStringLiteral("PASSWORD"));
-        servidor = base->params().value(QStringLiteral("SERVER NAME"));
-    }
-    try {
-        const QString arquivo = core::DeploymentSettings::locate(servidor);
-        if (!arquivo.isEmpty()) {
-            const core::DeploymentSettings implantacao = core::DeploymentSettings::load(arquivo);
-            senhas << implantacao.password << implantacao.rolePassword;
-        }
-    } catch (const std::exception&) {
-        // Unreadable settings hold no password the module could have used.
-    }
-    senhas.removeAll(QString());
-    // A longer password may contain a shorter one: mask it whole first.
-    std::sort(senhas.begin(), senhas.end(), [](const QString& a, const QString& b) { return a.size() > b.size(); });
-    return senhas;
+    return mensagem_erro::senhasConhecidas();
 }
 
 QString TF_Erro::OcultaSenhas(QString texto)
 {
-    for (const QString& senha : SenhasConhecidas())
-        texto.replace(senha, kMascara, Qt::CaseInsensitive);
-    return texto;
+    return mensagem_erro::ocultaSenhas(std::move(texto));
 }
 
 QString TF_Erro::MensagemLegivel(const QString& mensagem)
 {
-    try {
-        auto q = std::make_unique<db::Query>();
-        q->setName(QStringLiteral("Q_Mensagem"));
-        q->setDatabaseName(QStringLiteral("Data_Base"));
-        q->setSql({QStringLiteral("select korva.pkg_erro.mensagem_erro(:1) mensagem from dual")});
-        q->paramByName(QStringLiteral("1")).setAsString(mensagem);
-        q->open();
-        return q->eof() ? QString() : q->fieldByName(QStringLiteral("mensagem")).asString();
-    } catch (...) {
-        // No readable message (the connection may be gone): the error's own
-        // text is still worth showing, so no error goes unreported.
-        return mensagem;
-    }
+    return mensagem_erro::legivel(mensagem);
 }
 
 void TF_Erro::Translate(QObject* sender, const std::exception& error)

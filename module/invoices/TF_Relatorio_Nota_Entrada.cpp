@@ -4,6 +4,7 @@
 #include "module/data/U_KORVA.h"
 #include "module/invoices/NotasLayouts.h"
 #include "module/invoices/NotasQueries.h"
+#include "module/invoices/RequisicaoNotas.h"
 #include "module/invoices/TRadioGroup.h"
 #include "module/library/Module.h"
 #include "module/lookup/PesquisasNotas.h"
@@ -49,33 +50,6 @@ void mostraDado(QLabel* label, const QString& texto)
 {
     label->setText(texto);
     label->setProperty(kOrigem, QVariant());
-}
-
-// Blanks, line breaks and other control characters off both ends.
-QString apara(const QString& text)
-{
-    qsizetype inicio = 0;
-    qsizetype fim = text.size();
-    while (inicio < fim && text.at(inicio).unicode() <= 0x20)
-        ++inicio;
-    while (fim > inicio && text.at(fim - 1).unicode() <= 0x20)
-        --fim;
-    return text.mid(inicio, fim - inicio);
-}
-
-// The memo's lines as a list of lines: a final line break ends the last line
-// rather than starting an empty one.
-QStringList linhasDoMemo(const QPlainTextEdit* memo)
-{
-    QString texto = memo->toPlainText();
-    texto.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    texto.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    if (texto.isEmpty())
-        return {};
-    QStringList linhas = texto.split(QLatin1Char('\n'));
-    if (linhas.last().isEmpty())
-        linhas.removeLast();
-    return linhas;
 }
 
 // Where the fields start, right of the captions (at least).
@@ -166,7 +140,6 @@ struct FechaAoSair {
 
 TF_Relatorio_Nota_Entrada::TF_Relatorio_Nota_Entrada(QWidget* owner)
     : TF_Print_Form(owner)
-    , m_consultas(std::make_unique<NotasQueries>())
 {
     setObjectName(QStringLiteral("F_Relatorio_Nota_Entrada"));
     setWindowTitle(QStringLiteral("Notas Entrada"));
@@ -174,17 +147,22 @@ TF_Relatorio_Nota_Entrada::TF_Relatorio_Nota_Entrada(QWidget* owner)
     opcoes.exibeVencimentos = [this] { return Chk_VencimentoNota->isChecked(); };
     opcoes.exibePatrimonial = [this] { return Chk_DadosPatrimonial->isChecked(); };
     opcoes.total_produtos = &total_produtos;
-    m_layouts = std::make_unique<NotasLayouts>(*m_consultas, std::move(opcoes));
+    m_requisicao = std::make_unique<RequisicaoNotas>(std::move(opcoes));
     montaControles();
     if (QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 }
 
-TF_Relatorio_Nota_Entrada::~TF_Relatorio_Nota_Entrada()
+TF_Relatorio_Nota_Entrada::~TF_Relatorio_Nota_Entrada() = default;
+
+NotasQueries& TF_Relatorio_Nota_Entrada::consultas()
 {
-    // The layouts read the statements; they go first.
-    m_layouts.reset();
-    m_consultas.reset();
+    return m_requisicao->consultas();
+}
+
+NotasLayouts& TF_Relatorio_Nota_Entrada::layouts()
+{
+    return m_requisicao->layouts();
 }
 
 void TF_Relatorio_Nota_Entrada::montaControles()
@@ -413,10 +391,8 @@ void TF_Relatorio_Nota_Entrada::Edit1Exit()
         mostraTodas(Label3, "<Todos>");
         return;
     }
-    const core::Any nome = BuscaCampo(QStringLiteral("KORVA_MAT.FORNECEDOR"), QStringLiteral("RAZAO_SOCIAL"),
-                                      QStringLiteral("CODIGO_FORNECEDOR"), QString(), Edit1->text());
-    if (!nome.isNullOrEmpty()) {
-        mostraDado(Label3, nome.toText());
+    if (const std::optional<QString> nome = RequisicaoNotas::nomeFornecedor(Edit1->text())) {
+        mostraDado(Label3, *nome);
         return;
     }
     ui::showMessage(notas::tr("Fornecedor não encontrado no Sistema!"), QMessageBox::Information);
@@ -475,15 +451,7 @@ void TF_Relatorio_Nota_Entrada::RadioGroupTipoClick()
 
 void TF_Relatorio_Nota_Entrada::insereLista(QPlainTextEdit* memo, int chave, int& flag)
 {
-    LimpaClausulaIn(chave);
-    if (apara(memo->toPlainText()).isEmpty()) {
-        flag = 0;
-        return;
-    }
-    flag = 1;
-    for (const QString& linha : linhasDoMemo(memo))
-        if (!apara(linha).isEmpty())
-            InsereClausulaIn(chave, core::Any(core::strToInt(linha)));
+    RequisicaoNotas::gravaLista(chave, memo->toPlainText(), flag);
 }
 
 void TF_Relatorio_Nota_Entrada::InsereCategoria()
@@ -502,7 +470,7 @@ void TF_Relatorio_Nota_Entrada::saiLista(QPlainTextEdit* memo, QLabel* label,
     m_listaComFalha = memo;
     (this->*insere)();
     m_listaComFalha = nullptr;
-    if (apara(memo->toPlainText()).isEmpty())
+    if (RequisicaoNotas::listaEmBranco(memo->toPlainText()))
         mostraTodas(label, "<Todas>");
     else
         mostraDado(label, QString());
@@ -557,6 +525,25 @@ void TF_Relatorio_Nota_Entrada::falhaNoPeriodo(const QString& mensagem)
     throw core::SilentAbort();
 }
 
+PedidoNotas TF_Relatorio_Nota_Entrada::pedido() const
+{
+    PedidoNotas p;
+    p.empresa = Edit4->value();
+    p.fornecedor = Edit1->text();
+    p.nota = Edit2->value();
+    if (p.nota == 0 && !DateEdit1->isEmptyMask() && !DateEdit2->isEmptyMask()) {
+        p.inicial = DateEdit1->date();
+        p.dataFinal = DateEdit2->date();
+    }
+    p.tipo = RadioGroupTipo->ItemIndex();
+    p.agrupamento = RadioGroupAgrupamento->ItemIndex();
+    p.vencimentos = Chk_VencimentoNota->isChecked();
+    p.patrimonio = Chk_DadosPatrimonial->isChecked();
+    p.categoria = p_categoria;
+    p.empenho = p_empenho;
+    return p;
+}
+
 void TF_Relatorio_Nota_Entrada::B_VisualizaClick(QObject* sender)
 {
     // Taking the focus away has just stored the list typed into a memo; when
@@ -568,69 +555,39 @@ void TF_Relatorio_Nota_Entrada::B_VisualizaClick(QObject* sender)
         throw core::SilentAbort();
     }
 
-    NotasLayouts& rel = *m_layouts;
-    if (auto* patrimonio = rel.ppRelNotasItens().find<report::SubReport>(QStringLiteral("ppSR_DadosPatrimonial")))
-        patrimonio->setVisible(Chk_DadosPatrimonial->isChecked());
+    const PedidoNotas p = pedido();
+    RequisicaoNotas& requisicao = *m_requisicao;
+    requisicao.preparaLayout(p);
     TF_Print_Form::B_VisualizaClick(sender);
 
-    const double nota = Edit2->value();
-    if (nota == 0) {
-        if (DateEdit1->isEmptyMask() || DateEdit2->isEmptyMask())
-            falhaNoPeriodo(notas::tr("Período inicial e/ou final inválido"));
-        if (*DateEdit2->date() < *DateEdit1->date())
-            falhaNoPeriodo(notas::tr("Período inicial não pode ser maior que o final"));
+    try {
+        RequisicaoNotas::verificaPeriodo(p);
+    } catch (const RequisicaoRecusada& recusa) {
+        falhaNoPeriodo(recusa.message());
     }
 
-    db::Query* query = nullptr;
-    report::Report* layout = nullptr;
-    if (RadioGroupTipo->ItemIndex() != 0) {
-        query = &m_consultas->Q_NotasItens;
-        layout = &rel.ppRelNotasItens();
-    } else {
-        switch (RadioGroupAgrupamento->ItemIndex()) {
-        case 0:
-            query = &m_consultas->Q_NotasData;
-            layout = &rel.ppRelNotasData();
-            break;
-        case 1:
-            query = &m_consultas->Q_NotasFornecedor;
-            layout = &rel.ppRelNotasFornecedor();
-            break;
-        case 2:
-            query = &m_consultas->Q_NotasNota;
-            layout = &rel.ppRelNotasNota();
-            break;
-        default: return; // no grouping chosen: nothing to run
-        }
+    std::optional<RelatorioAberto> escolhido;
+    try {
+        escolhido.emplace(requisicao.escolhe(p));
+    } catch (const RequisicaoRecusada&) {
+        return; // no grouping chosen: nothing to run
     }
-
-    FiltroNotas filtro;
-    filtro.empresa = qint64(std::trunc(Edit4->value()));
-    if (nota == 0) {
-        filtro.inicial = *DateEdit1->date();
-        filtro.dataFinal = *DateEdit2->date();
-    } else {
-        filtro.inicial = core::DateTime::fromParts(1990, 1, 1);
-        filtro.dataFinal = core::DateTime::now().dateOnly();
-    }
-    filtro.fornecedor = core::tryStrToInt(Edit1->text()).value_or(0);
-    filtro.nota = qint64(std::trunc(nota));
-    filtro.categoria = p_categoria;
-    filtro.empenho = p_empenho;
-    NotasQueries::vinculaFiltros(*query, filtro);
-    query->open();
+    db::Query& query = escolhido->consulta;
+    report::Report& layout = escolhido->layout;
+    NotasQueries::vinculaFiltros(query, RequisicaoNotas::filtro(p));
+    query.open();
 
     if (sender == B_Visualiza) {
-        FechaAoSair fecha{*query};
-        layout->setDeviceType(report::Device::Screen);
+        FechaAoSair fecha{query};
+        layout.setDeviceType(report::Device::Screen);
         auto preview = std::make_unique<TF_Preview>(this);
-        preview->Execute(*layout);
+        preview->Execute(layout);
         return;
     }
     // The query stays open after printing; the next run closes it first.
-    layout->setDeviceType(report::Device::Printer);
+    layout.setDeviceType(report::Device::Printer);
     if (DestinoImpressao)
-        DestinoImpressao(*layout);
+        DestinoImpressao(layout);
     else
-        layout->print(this);
+        layout.print(this);
 }

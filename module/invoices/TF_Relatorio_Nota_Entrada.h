@@ -9,6 +9,8 @@
 
 class NotasLayouts;
 class NotasQueries;
+class RequisicaoNotas;
+struct PedidoNotas;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -67,8 +69,13 @@ public:
     // Running total of the itemised layout.
     double total_produtos = 0.0;
 
-    NotasQueries& consultas() { return *m_consultas; }
-    NotasLayouts& layouts() { return *m_layouts; }
+    NotasQueries& consultas();
+    NotasLayouts& layouts();
+    RequisicaoNotas& requisicao() { return *m_requisicao; }
+
+    // The request the fields make now. The dates are read only when the
+    // invoice number is 0 and neither field is empty.
+    PedidoNotas pedido() const;
 
     // Where Print sends the layout once its query is open. Unset, the engine's
     // print dialog asks the user (the layout's own print settings); the
@@ -114,8 +121,7 @@ private:
                       void (TF_Relatorio_Nota_Entrada::*sai)());
     void falhaNoPeriodo(const QString& mensagem);
 
-    std::unique_ptr<NotasQueries> m_consultas;
-    std::unique_ptr<NotasLayouts> m_layouts;
+    std::unique_ptr<RequisicaoNotas> m_requisicao;
     // The memo whose list failed to store when the focus last left it; a
     // Preview or Print started by that leave does not run.
     QPlainTextEdit* m_listaComFalha = nullptr;

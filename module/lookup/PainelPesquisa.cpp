@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 ui::ToolBar* BarraOkCancela(QWidget* janela, QToolButton*& ok, QToolButton*& cancela)
 {
@@ -21,21 +22,33 @@ ui::ToolBar* BarraOkCancela(QWidget* janela, QToolButton*& ok, QToolButton*& can
     return barra;
 }
 
-PainelPesquisa PainelPesquisa::monta(QWidget* janela, const QStringList& listaOperadores)
+PainelPesquisa PainelPesquisa::monta(QWidget* janela, const QStringList& listaOperadores, Arranjo arranjo)
 {
     PainelPesquisa p;
     p.painel = new QFrame(janela);
     p.painel->setObjectName(QStringLiteral("Panel1"));
     p.painel->setFrameShape(QFrame::StyledPanel);
-    p.linha = new QHBoxLayout(p.painel);
-    p.linha->setContentsMargins(6, 4, 6, 4);
+    QHBoxLayout* busca = nullptr;
+    if (arranjo == Arranjo::DuasLinhas) {
+        auto* linhas = new QVBoxLayout(p.painel);
+        linhas->setContentsMargins(6, 4, 6, 4);
+        linhas->setSpacing(2);
+        busca = new QHBoxLayout;
+        p.linha = new QHBoxLayout;
+        linhas->addLayout(busca);
+        linhas->addLayout(p.linha);
+    } else {
+        p.linha = new QHBoxLayout(p.painel);
+        p.linha->setContentsMargins(6, 4, 6, 4);
+        busca = p.linha;
+    }
 
     // Never narrower than their longest item: the word box gives way instead.
     p.campos = new QComboBox(p.painel);
     p.campos->setObjectName(QStringLiteral("ComboBox1"));
     p.campos->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     p.campos->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    p.linha->addWidget(p.campos);
+    busca->addWidget(p.campos);
     p.operadores = new QComboBox(p.painel);
     p.operadores->setObjectName(QStringLiteral("ComboBox2"));
     QFont negrito = p.operadores->font();
@@ -44,11 +57,12 @@ PainelPesquisa PainelPesquisa::monta(QWidget* janela, const QStringList& listaOp
     p.operadores->addItems(listaOperadores);
     p.operadores->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     p.operadores->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    p.linha->addWidget(p.operadores);
+    busca->addWidget(p.operadores);
 
     p.palavra = new QLineEdit(p.painel);
     p.palavra->setObjectName(QStringLiteral("Word_Search"));
-    p.linha->addWidget(p.palavra, 1);
+    p.palavra->setMinimumWidth(palavraMinima);
+    busca->addWidget(p.palavra, 1);
 
     p.maiusculas = new QRadioButton(QStringLiteral("&Maiúsculas"), p.painel);
     p.maiusculas->setObjectName(QStringLiteral("RadioMaiuscula"));

@@ -8,6 +8,7 @@
 class QComboBox;
 class QFrame;
 class QHBoxLayout;
+class QVBoxLayout;
 class QLineEdit;
 class QRadioButton;
 class QToolButton;
@@ -21,9 +22,14 @@ class ToolBar;
 ui::ToolBar* BarraOkCancela(QWidget* janela, QToolButton*& ok, QToolButton*& cancela);
 
 // The search row of the lookups with predicates: the field, the operator, the
-// word and the letter case, in a framed panel. The widgets belong to the
-// panel, which belongs to the window it was built in.
+// word and the letter case, in a framed panel. The word box takes the room the
+// lists leave, never less than palavraMinima. The widgets belong to the panel,
+// which belongs to the window it was built in.
 struct PainelPesquisa {
+    // A narrow window puts the letter case on a second line below the word.
+    enum class Arranjo { UmaLinha, DuasLinhas };
+    static constexpr int palavraMinima = 100;
+
     QFrame* painel = nullptr;
     QHBoxLayout* linha = nullptr; // the window may add its own buttons after the case choice
     QComboBox* campos = nullptr;
@@ -33,7 +39,8 @@ struct PainelPesquisa {
     QRadioButton* minusculas = nullptr;
     QRadioButton* identico = nullptr;
 
-    static PainelPesquisa monta(QWidget* janela, const QStringList& listaOperadores);
+    static PainelPesquisa monta(QWidget* janela, const QStringList& listaOperadores,
+                                Arranjo arranjo = Arranjo::UmaLinha);
 
     // Points a lookup's public widget names at this row's widgets.
     template <class Janela>

@@ -72,21 +72,24 @@ TF_PesquisaGlobal::TF_PesquisaGlobal(QWidget* owner) : QDialog(owner)
     RadioButton3 = new QRadioButton(QStringLiteral("Finalizado por"), painel);
     RadioButton3->setObjectName(QStringLiteral("RadioButton3"));
     RadioButton1->setChecked(true);
+    // The caption above the three modes: beside them, the row would be wider
+    // than the window's 426 pixels in every language.
+    grade->setVerticalSpacing(2);
+    grade->addWidget(Label1, 0, 0, 1, 2);
     auto* modos = new QHBoxLayout;
-    modos->addWidget(Label1);
     modos->addWidget(RadioButton1);
     modos->addWidget(RadioButton2);
     modos->addWidget(RadioButton3);
     modos->addStretch(1);
-    grade->addLayout(modos, 0, 0, 1, 2);
+    grade->addLayout(modos, 1, 0, 1, 2);
     Word_Search = new QLineEdit(painel);
     Word_Search->setObjectName(QStringLiteral("Word_Search"));
-    grade->addWidget(Word_Search, 1, 0);
+    grade->addWidget(Word_Search, 2, 0);
     B_Pesquisa = new QPushButton(QStringLiteral("&Pesquisar"), painel);
     B_Pesquisa->setObjectName(QStringLiteral("B_Pesquisa"));
     B_Pesquisa->setIcon(notas::icones::pesquisa());
     B_Pesquisa->setAutoDefault(false);
-    grade->addWidget(B_Pesquisa, 1, 1);
+    grade->addWidget(B_Pesquisa, 2, 1);
     layout->addWidget(Panel1);
 
     DBGrid1 = new TGradePesquisa(this);

@@ -8,6 +8,7 @@
 #include <QEvent>
 #include <QHeaderView>
 #include <QPainter>
+#include <QResizeEvent>
 #include <algorithm>
 
 namespace {
@@ -153,10 +154,51 @@ void TGradePesquisa::linhaMudou(const QModelIndex& current)
 void TGradePesquisa::ajustaColunas()
 {
     // Each column as wide as its title and the rows it shows, within reason.
+    m_conteudo.clear();
+    m_titulo.clear();
     for (int c = 0; c < m_model->columnCount(); ++c) {
         resizeColumnToContents(c);
-        setColumnWidth(c, std::min(columnWidth(c), 320));
+        m_conteudo.append(std::min(columnWidth(c), larguraMaxima));
+        m_titulo.append(horizontalHeader()->sectionSizeHint(c));
     }
+    distribuiColunas();
+}
+
+void TGradePesquisa::distribuiColunas()
+{
+    // When the columns do not fit the grid's width, the widest give way first,
+    // down to their titles, so every column (the one the caller returns among
+    // them) can be seen without scrolling.
+    const int espaco = viewport()->width();
+    m_larguraDistribuida = espaco;
+    const auto total = [this](int limite) {
+        int soma = 0;
+        for (qsizetype c = 0; c < m_conteudo.size(); ++c)
+            soma += std::max(m_titulo[c], std::min(m_conteudo[c], limite));
+        return soma;
+    };
+    int limite = larguraMaxima;
+    if (total(limite) > espaco) {
+        // The largest limit that fits.
+        int baixo = 0, alto = larguraMaxima;
+        while (baixo < alto) {
+            const int meio = (baixo + alto + 1) / 2;
+            if (total(meio) <= espaco)
+                baixo = meio;
+            else
+                alto = meio - 1;
+        }
+        limite = baixo;
+    }
+    for (qsizetype c = 0; c < m_conteudo.size(); ++c)
+        setColumnWidth(int(c), std::max(m_titulo[c], std::min(m_conteudo[c], limite)));
+}
+
+void TGradePesquisa::resizeEvent(QResizeEvent* event)
+{
+    QTableView::resizeEvent(event);
+    if (viewport()->width() != m_larguraDistribuida)
+        distribuiColunas();
 }
 
 void TGradePesquisa::changeEvent(QEvent* event)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QTableView>
 
 namespace db {
@@ -12,7 +13,9 @@ class DataSetModel;
 // The single-choice lookups' classic grid: a read-only table over a data set
 // with bold clickable titles that light up under the mouse, a row indicator
 // and resizable columns. Its current row follows the data set's cursor and
-// moves it. The data set must outlive the binding.
+// moves it. The columns are sized to their content and, when that is wider
+// than the grid, narrowed so that all of them fit. The data set must outlive
+// the binding.
 class TGradePesquisa : public QTableView {
     Q_OBJECT
 public:
@@ -34,12 +37,20 @@ signals:
 
 protected:
     void changeEvent(QEvent* event) override;
+    // A new width shares the columns out again.
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    static constexpr int larguraMaxima = 320;
+
     void cursorMovido(int row);
     void linhaMudou(const QModelIndex& current);
     void ajustaColunas();
+    void distribuiColunas();
 
     ui::DataSetModel* m_model;
     bool m_sincronizando = false;
+    QList<int> m_conteudo; // what each column's title and rows ask for, within reason
+    QList<int> m_titulo;   // what each column's title asks for
+    int m_larguraDistribuida = -1;
 };

@@ -1,8 +1,10 @@
 #include "module/reportui/TF_Global_Form5.h"
 
+#include "module/reportui/CentraNaTela.h"
 #include "platform/ui/LanguageDispatcher.h"
 #include "platform/ui/ToolBar.h"
 
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 TF_Global_Form5::TF_Global_Form5(QWidget* parent) : QDialog(parent)
@@ -28,3 +30,11 @@ void TF_Global_Form5::setClientSize(int width, int height)
     resize(width, height);
 }
 
+void TF_Global_Form5::showEvent(QShowEvent* event)
+{
+    // Centred each time the program shows it, at the size it has then; a
+    // window restored by the window system stays where it was.
+    if (!event->spontaneous())
+        notas::CentraNaTela(this);
+    QDialog::showEvent(event);
+}

@@ -21,8 +21,11 @@ public:
     QWidget* clientArea() const { return m_client; }
 
 protected:
-    // Sizes the client area (without the tool bar) as the stored layouts give it.
+    // Sizes the client area as the stored layouts give it: the tool bar is
+    // part of it.
     void setClientSize(int width, int height);
+    // Opens centred on the screen.
+    void showEvent(QShowEvent* event) override;
 
     ui::ToolBar* ToolBar1 = nullptr;
 

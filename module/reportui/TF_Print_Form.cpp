@@ -1,6 +1,7 @@
 #include "module/reportui/TF_Print_Form.h"
 
 #include "module/data/U_KORVA.h"
+#include "module/reportui/CentraNaTela.h"
 #include "module/reportui/FormKeys.h"
 #include "module/reportui/Icones.h"
 #include "platform/ui/LanguageDispatcher.h"
@@ -12,6 +13,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QShowEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -69,7 +71,8 @@ TF_Print_Form::TF_Print_Form(QWidget* parent) : QDialog(parent)
             [this](const QPoint& at) { PopupMenu1->popup(mapToGlobal(at)); });
 
     new KeyPreview(this, [this](QKeyEvent* e) { return FormKeyPress(e); });
-    setClientSize(467, 199);
+    // The stored client area holds the tool bar too.
+    resize(467, 199);
     FormCreate();
 }
 
@@ -125,6 +128,9 @@ void TF_Print_Form::FormShow()
 
 void TF_Print_Form::showEvent(QShowEvent* event)
 {
+    // Centred each time the program shows it, at the size it has then.
+    if (!event->spontaneous())
+        CentraNaTela(this);
     QDialog::showEvent(event);
     ui::guard([this] { FormShow(); });
 }

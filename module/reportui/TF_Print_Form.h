@@ -50,7 +50,10 @@ protected:
     // Returns true when the key is swallowed.
     virtual bool FormKeyPress(QKeyEvent* event);
 
+    // Opens centred on the screen.
     void showEvent(QShowEvent* event) override;
+    // Sizes the window so that the area below the tool bar is width × height,
+    // for a derived form whose controls are placed in that area.
     void setClientSize(int width, int height);
 
     ClickHandler EventoVisualizaFilho;

@@ -4,9 +4,12 @@
 #include "platform/server/OracleSql.h"
 
 #include <QDate>
+#include <QRegularExpression>
 #include <QSet>
 #include <QStringList>
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace server {
 
@@ -71,6 +74,33 @@ struct Scope {
     std::vector<KeyLink> keyLinks; // between this scope's sources
     QHash<QString, std::vector<Col>> ctes;
     const std::vector<Col>* selectAliases = nullptr; // visible in ORDER BY
+    // While the select list, HAVING and ORDER BY of a grouping query are
+    // translated: the forms of its GROUP BY terms, the error a column outside
+    // them raises, and how deep the translation is inside an aggregate or a
+    // grouping term (where every column may appear).
+    const QSet<QString>* groupTerms = nullptr;
+    const char* groupError = nullptr;
+    int groupFree = 0;
+};
+
+// Marks the translation of an expression whose columns need not be grouped.
+class GroupFree {
+public:
+    GroupFree(Scope& scope, bool active) : m_scope(active ? &scope : nullptr)
+    {
+        if (m_scope)
+            ++m_scope->groupFree;
+    }
+    ~GroupFree()
+    {
+        if (m_scope)
+            --m_scope->groupFree;
+    }
+    GroupFree(const GroupFree&) = delete;
+    GroupFree& operator=(const GroupFree&) = delete;
+
+private:
+    Scope* m_scope;
 };
 
 struct Routine {
@@ -406,6 +436,7 @@ private:
             return out;
         }
         QStringList parts;
+        std::vector<VK> kinds; // each column's kind, from the first term that fixes it
         for (size_t i = 0; i < q.terms.size(); ++i) {
             std::vector<Col> cols;
             QString sql;
@@ -419,6 +450,19 @@ private:
             } else {
                 if (cols.size() != outCols->size())
                     oraRaise("ORA-01789", QStringLiteral("query block has incorrect number of result columns"));
+            }
+            // The server converts nothing between the terms of a compound query.
+            kinds.resize(cols.size(), VK::Unknown);
+            for (size_t c = 0; c < cols.size(); ++c) {
+                const VK k = cols[c].kind;
+                if (k == VK::Unknown || k == VK::Null)
+                    continue;
+                if (kinds[c] == VK::Unknown)
+                    kinds[c] = k;
+                else if (kinds[c] != k)
+                    oraRaise("ORA-01790", QStringLiteral("expression must have same datatype as corresponding expression"));
+            }
+            if (i > 0) {
                 QString op = q.ops[i - 1];
                 if (op == QLatin1String("MINUS"))
                     op = QStringLiteral("EXCEPT");
@@ -623,6 +667,101 @@ private:
         return found;
     }
 
+    // ---- grouping ----
+
+    // A structural form of an expression for matching it against GROUP BY
+    // terms: columns of this scope by source and name, so "N.A" and "A" agree;
+    // case and blanks do not matter. Empty for what never matches (subqueries,
+    // analytic calls).
+    static bool appendForm(const Node& n, const Scope& scope, QString& out, size_t kidCount)
+    {
+        if (n.query || n.over)
+            return false;
+        out += QString::number(int(n.kind)) + QLatin1Char('(');
+        switch (n.kind) {
+        case NK::Name: {
+            QString column;
+            const int s = localSource(n.name, scope, column);
+            out += s >= 0 ? QStringLiteral("C%1.%2").arg(s).arg(column) : QStringLiteral("N") + chainName(n.name);
+            break;
+        }
+        case NK::Call:
+            out += chainName(n.name);
+            break;
+        case NK::Param:
+            out += n.text.toUpper();
+            break;
+        default:
+            out += QString::number(n.text.size()) + QLatin1Char(':') + n.text;
+            break;
+        }
+        const char flags[] = {n.negated ? 'n' : '-', n.distinct ? 'd' : '-', n.starArg ? '*' : '-',
+                              n.hasOperand ? 'o' : '-', n.hasElse ? 'e' : '-', n.hasEscape ? 's' : '-', '\0'};
+        out += QLatin1String(flags);
+        for (size_t i = 0; i < kidCount && i < n.kids.size(); ++i) {
+            out += QLatin1Char(',');
+            if (!n.kids[i] || !appendForm(*n.kids[i], scope, out, n.kids[i]->kids.size()))
+                return false;
+        }
+        out += QLatin1Char(')');
+        return true;
+    }
+
+    static QString groupForm(const Node& n, const Scope& scope, size_t kidCount)
+    {
+        QString out;
+        return appendForm(n, scope, out, kidCount) ? out : QString();
+    }
+
+    static QString groupForm(const Node& n, const Scope& scope) { return groupForm(n, scope, n.kids.size()); }
+
+    // Whether an expression of the scope is one of its GROUP BY terms.
+    static bool isGroupTerm(const Node& n, const Scope& scope)
+    {
+        return scope.groupTerms && scope.groupFree == 0 && scope.groupTerms->contains(groupForm(n, scope));
+    }
+
+    // How many leading operands of a concatenation form a GROUP BY term: the
+    // server reads "a || b || c" as "(a || b) || c", so "a || b" is one.
+    static size_t groupedConcatPrefix(const Node& n, const Scope& scope)
+    {
+        if (!scope.groupTerms || scope.groupFree != 0)
+            return 0;
+        for (size_t count = n.kids.size() - 1; count >= 2; --count)
+            if (scope.groupTerms->contains(groupForm(n, scope, count)))
+                return count;
+        return 0;
+    }
+
+    // A column of a grouping query outside its GROUP BY terms and aggregates.
+    static void checkGrouped(const Node& column, const Scope& owner)
+    {
+        if (!owner.groupTerms || owner.groupFree != 0 || owner.groupTerms->contains(groupForm(column, owner)))
+            return;
+        notGrouped(owner);
+    }
+
+    [[noreturn]] static void notGrouped(const Scope& scope)
+    {
+        if (qstrcmp(scope.groupError, "ORA-00937") == 0)
+            oraRaise("ORA-00937", QStringLiteral("not a single-group group function"));
+        oraRaise("ORA-00979", QStringLiteral("not a GROUP BY expression"));
+    }
+
+    // "*" in a grouping query: each column it stands for must be grouped.
+    static void checkStarGrouped(const Source& source, const Scope& scope)
+    {
+        if (!scope.groupTerms || !source.known)
+            return;
+        const int index = int(&source - scope.sources.data());
+        for (const Col& col : source.cols) {
+            // The form appendForm gives a bare column of this source.
+            const QString form = QString::number(int(NK::Name)) + QStringLiteral("(C%1.%2------)").arg(index).arg(col.name);
+            if (!scope.groupTerms->contains(form))
+                notGrouped(scope);
+        }
+    }
+
     // Records "X.key = Y.column" equalities among the conjuncts of a condition;
     // only sources from keyedFrom on may be the keyed side.
     static void collectKeyLinks(const Node& cond, Scope& scope, int keyedFrom)
@@ -825,6 +964,19 @@ private:
             }
         }
 
+        // In a grouping query the select list, HAVING and ORDER BY may read
+        // columns only through GROUP BY terms and aggregates.
+        QSet<QString> groupTerms;
+        if (aggregates) {
+            for (const NodeP& g : c.groupBy) {
+                const QString form = groupForm(*g, scope);
+                if (!form.isEmpty())
+                    groupTerms.insert(form);
+            }
+            scope.groupTerms = &groupTerms;
+            scope.groupError = c.groupBy.empty() ? "ORA-00937" : "ORA-00979";
+        }
+
         // Select list.
         QStringList items;
         std::vector<Col> cols;
@@ -838,6 +990,7 @@ private:
                         if (!s.known)
                             colsKnown = false;
                         cols.insert(cols.end(), s.cols.begin(), s.cols.end());
+                        checkStarGrouped(s, scope);
                     }
                 } else {
                     const QString q = item.starQualifier.back().name();
@@ -851,6 +1004,7 @@ private:
                     if (!src->known)
                         colsKnown = false;
                     cols.insert(cols.end(), src->cols.begin(), src->cols.end());
+                    checkStarGrouped(*src, scope);
                 }
                 continue;
             }
@@ -878,8 +1032,11 @@ private:
         out += QStringLiteral(" FROM ") + from.join(QStringLiteral(", "));
         if (!conditions.isEmpty())
             out += QStringLiteral(" WHERE ") + (conditions.size() == 1 ? conditions[0] : conditions.join(QStringLiteral(" AND ")));
-        if (!c.groupBy.empty())
+        if (!c.groupBy.empty()) {
+            const QSet<QString>* terms = std::exchange(scope.groupTerms, nullptr);
             out += QStringLiteral(" GROUP BY ") + groupBy(c.groupBy, scope).join(QStringLiteral(", "));
+            scope.groupTerms = terms;
+        }
         if (c.having) {
             if (containsRownum(*c.having))
                 unimplemented(QStringLiteral("ROWNUM in HAVING"));
@@ -905,9 +1062,11 @@ private:
     // ---- names ----
 
     // The kind of a column reference, or whether it certainly names nothing.
-    VK columnKind(const IdentChain& chain, const Scope& scope, bool& missing) const
+    VK columnKind(const IdentChain& chain, const Scope& scope, bool& missing, const Scope** owner = nullptr) const
     {
         missing = false;
+        if (owner)
+            *owner = nullptr;
         if (chain.size() == 1) {
             const QString name = chain[0].name();
             bool allKnown = true;
@@ -932,8 +1091,11 @@ private:
                         }
                     }
                 }
-                if (hits == 1)
+                if (hits == 1) {
+                    if (owner && allKnown)
+                        *owner = sc;
                     return kind;
+                }
                 if (hits > 1)
                     return VK::Unknown;
             }
@@ -948,9 +1110,13 @@ private:
                     continue;
                 if (!s.known)
                     return VK::Unknown;
-                for (const Col& c : s.cols)
-                    if (c.name == name)
+                for (const Col& c : s.cols) {
+                    if (c.name == name) {
+                        if (owner)
+                            *owner = sc;
                         return c.kind;
+                    }
+                }
                 missing = true;
                 return VK::Unknown;
             }
@@ -988,9 +1154,12 @@ private:
         if (chain.size() > 3)
             oraRaise(ora::invalidIdentifier, QStringLiteral("%1: invalid identifier").arg(oracleQuotedName(chain)));
         bool missing = false;
-        const VK kind = columnKind(chain, scope, missing);
+        const Scope* owner = nullptr;
+        const VK kind = columnKind(chain, scope, missing, &owner);
         if (missing)
             oraRaise(ora::invalidIdentifier, QStringLiteral("%1: invalid identifier").arg(oracleQuotedName(chain)));
+        if (owner)
+            checkGrouped(n, *owner);
         QString sql;
         if (chain.size() == 1)
             sql = quoteIdent(chain[0].name());
@@ -1069,6 +1238,22 @@ private:
 
     // ---- conditions ----
 
+    // Text literals are fixed-length text to the server, compared as if the
+    // shorter were filled with blanks: 'a ' = 'a'. Only when every operand is
+    // a (non-empty) literal; a column or a bound value compares as it is.
+    static void blankPadded(std::initializer_list<const Node*> nodes, std::initializer_list<Ex*> values)
+    {
+        qsizetype width = 0;
+        for (const Node* node : nodes) {
+            if (node->kind != NK::String || node->text.isEmpty())
+                return;
+            width = std::max(width, node->text.size());
+        }
+        auto value = values.begin();
+        for (const Node* node : nodes)
+            (*value++)->sql = quoteText(node->text.leftJustified(width, QLatin1Char(' ')));
+    }
+
     QString condition(const Node& n, Scope& scope)
     {
         switch (n.kind) {
@@ -1087,6 +1272,7 @@ private:
             Ex a = expr(*n.kids[0], scope);
             Ex b = expr(*n.kids[1], scope);
             balance(a, b);
+            blankPadded({n.kids[0].get(), n.kids[1].get()}, {&a, &b});
             return QLatin1Char('(') + a.sql + QLatin1Char(' ') + n.text + QLatin1Char(' ') + b.sql + QLatin1Char(')');
         }
         case NK::IsNull: {
@@ -1104,6 +1290,7 @@ private:
                 a = a1;
             else if (a2.sql != a.sql)
                 a = a2;
+            blankPadded({n.kids[0].get(), n.kids[1].get(), n.kids[2].get()}, {&a, &lo, &hi});
             return QStringLiteral("(%1 %2BETWEEN %3 AND %4)").arg(a.sql, n.negated ? QStringLiteral("NOT ") : QString(), lo.sql, hi.sql);
         }
         case NK::Like: {
@@ -1128,6 +1315,18 @@ private:
                 if (aa.sql != a.sql)
                     a = aa;
                 items << b.sql;
+            }
+            // Equality of blank-padded literals is equality without their trailing blanks.
+            if (std::all_of(n.kids.begin(), n.kids.end(), [](const NodeP& k) { return k->kind == NK::String && !k->text.isEmpty(); })) {
+                auto unpadded = [](const QString& t) {
+                    qsizetype end = t.size();
+                    while (end > 0 && t[end - 1] == QLatin1Char(' '))
+                        --end;
+                    return quoteText(t.left(end));
+                };
+                a.sql = unpadded(n.kids[0]->text);
+                for (size_t i = 1; i < n.kids.size(); ++i)
+                    items[qsizetype(i - 1)] = unpadded(n.kids[i]->text);
             }
             return QStringLiteral("(%1 %2IN (%3))").arg(a.sql, n.negated ? QStringLiteral("NOT ") : QString(), items.join(QStringLiteral(", ")));
         }
@@ -1176,6 +1375,7 @@ private:
 
     Ex expr(const Node& n, Scope& scope)
     {
+        const GroupFree groupTerm(scope, isGroupTerm(n, scope));
         switch (n.kind) {
         case NK::Number: {
             QString t = n.text;
@@ -1192,12 +1392,7 @@ private:
             return Ex{quoteText(n.text), VK::Text};
         case NK::Null: return Ex{QStringLiteral("NULL"), VK::Null};
         case NK::Param: return paramExpr(n);
-        case NK::DateLiteral: {
-            const QDate d = QDate::fromString(n.text.trimmed(), QStringLiteral("yyyy-MM-dd"));
-            if (!d.isValid())
-                oraRaise("ORA-01861", QStringLiteral("literal does not match format string"));
-            return Ex{quoteText(d.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00")), VK::Date};
-        }
+        case NK::DateLiteral: return Ex{quoteText(dateLiteral(n.text) + QStringLiteral(" 00:00:00")), VK::Date};
         case NK::Name: return name(n, scope);
         case NK::Neg: {
             const Ex a = expr(*n.kids[0], scope);
@@ -1207,8 +1402,10 @@ private:
         }
         case NK::Arith: return arith(n, scope);
         case NK::Concat: {
+            const size_t grouped = groupedConcatPrefix(n, scope);
             QStringList parts;
             for (const NodeP& k : n.kids) {
+                const GroupFree groupTerm(scope, size_t(parts.size()) < grouped);
                 Ex e = expr(*k, scope);
                 if (e.kind == VK::Date)
                     e = toText(e);
@@ -1248,6 +1445,23 @@ private:
         default:
             oraRaise(ora::missingExpression, QStringLiteral("missing expression"));
         }
+    }
+
+    // DATE 'YYYY-MM-DD' as "YYYY-MM-DD", with the server's errors for a bad one.
+    static QString dateLiteral(const QString& text)
+    {
+        static const QRegularExpression form(QStringLiteral("^\\s*(\\d{1,4})-(\\d{1,2})-(\\d{1,2})\\s*$"));
+        const QRegularExpressionMatch m = form.match(text);
+        if (!m.hasMatch())
+            oraRaise("ORA-01861", QStringLiteral("literal does not match format string"));
+        const int year = m.captured(1).toInt(), month = m.captured(2).toInt(), day = m.captured(3).toInt();
+        if (year < 1)
+            oraRaise("ORA-01841", QStringLiteral("(full) year must be between -4713 and +9999, and not be 0"));
+        if (month < 1 || month > 12)
+            oraRaise("ORA-01843", QStringLiteral("not a valid month"));
+        if (day < 1 || day > QDate(year, month, 1).daysInMonth())
+            oraRaise("ORA-01847", QStringLiteral("day of month must be between 1 and last day of month"));
+        return QDate(year, month, day).toString(QStringLiteral("yyyy-MM-dd"));
     }
 
     Ex arith(const Node& n, Scope& scope)
@@ -1419,6 +1633,7 @@ private:
 
         const QString over = n.over ? window(*n.over, scope) : QString();
         const QString distinct = n.distinct ? QStringLiteral("DISTINCT ") : QString();
+        const GroupFree aggregateArguments(scope, !n.over && isAggregateName(fn));
 
         if (fn == QLatin1String("COUNT")) {
             if (n.starArg)
@@ -1516,6 +1731,12 @@ private:
             QStringList a{arg(0).kind == VK::Date ? toText(arg(0)).sql : arg(0).sql};
             if (n.kids.size() > 1)
                 a << textArg(1);
+            // Text for certain is read with the format, even when it looks like a date value.
+            if (arg(0).kind == VK::Text || arg(0).kind == VK::Date) {
+                if (n.kids.size() == 1)
+                    a << QStringLiteral("NULL");
+                a << QStringLiteral("1");
+            }
             return Ex{fnCall("korva_to_date", a), VK::Date};
         }
         if (fn == QLatin1String("TRUNC") || fn == QLatin1String("ROUND")) {

@@ -289,8 +289,10 @@ void fnToDate(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
     if (isNull(argv[0]))
         return sqlite3_result_null(ctx);
+    // A third argument 1: the first is text, never a date value.
+    const bool text = argc > 2 && sqlite3_value_int(argv[2]) == 1;
     DateParts d;
-    if (valueDate(argv[0], d))
+    if (!text && valueDate(argv[0], d))
         return resultText(ctx, d.toIso());
     const Nls& nls = state(ctx).nls;
     const QString fmt = argc > 1 && !isNull(argv[1]) ? valueText(argv[1], nls) : QString();
@@ -396,6 +398,17 @@ DateParts roundDate(const DateParts& d, const QString& format, bool round)
         if (round && d.day >= 16) {
             r.month = d.month == 12 ? 1 : d.month + 1;
             r.year = d.month == 12 ? d.year + 1 : d.year;
+        }
+        return r;
+    }
+    if (f == QLatin1String("Q")) {
+        // The quarter's first day; rounding goes up from the 16th of its second month.
+        const int first = (d.month - 1) / 3 * 3 + 1;
+        r.day = 1;
+        r.month = first;
+        if (round && (d.month > first + 1 || (d.month == first + 1 && d.day >= 16))) {
+            r.month = first == 10 ? 1 : first + 3;
+            r.year = first == 10 ? d.year + 1 : d.year;
         }
         return r;
     }
@@ -1007,6 +1020,7 @@ void registerFunctions(sqlite3* db, SessionState* s)
         {"korva_to_number", 2, guarded<fnToNumber>, true},
         {"korva_to_date", 1, guarded<fnToDate>, true},
         {"korva_to_date", 2, guarded<fnToDate>, true},
+        {"korva_to_date", 3, guarded<fnToDate>, true},
         {"korva_divisor", 1, guarded<fnDivisor>, true},
         {"korva_add", 2, guarded<fnAdd>, true},
         {"korva_sub", 2, guarded<fnSub>, true},

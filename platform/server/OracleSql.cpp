@@ -58,7 +58,9 @@ std::vector<Tok> lex(const QString& s)
         }
         if (c == QLatin1Char('/') && i + 1 < n && s[i + 1] == QLatin1Char('*')) {
             const int end = s.indexOf(QStringLiteral("*/"), i + 2);
-            i = end < 0 ? n : end + 2;
+            if (end < 0)
+                oraRaise("ORA-01742", QStringLiteral("comment not properly terminated"));
+            i = end + 2;
             continue;
         }
         const int start = i;

@@ -267,6 +267,9 @@ DateParts parseDate(const QString& text, const QString& format, const Nls& nls, 
         return text.mid(start, pos - start).toUpper();
     };
 
+    // A text written without separators may leave out the format's ("01012026"
+    // for DD/MM/YYYY); one with separators must have one where the format does.
+    const bool hasSeparators = std::any_of(text.begin(), text.end(), [](QChar c) { return !c.isLetterOrNumber() && !c.isSpace(); });
     for (const Piece& p : pieces) {
         if (pos >= n)
             break;
@@ -274,8 +277,11 @@ DateParts parseDate(const QString& text, const QString& format, const Nls& nls, 
         case Elem::FM: break;
         case Elem::Literal:
             if (p.text.size() == 1 && !p.text[0].isLetterOrNumber()) {
+                const int start = pos;
                 while (pos < n && !text[pos].isLetterOrNumber())
                     ++pos;
+                if (pos == start && hasSeparators)
+                    oraRaise("ORA-01861", QStringLiteral("literal does not match format string"));
             } else {
                 skipBlanks();
                 if (text.mid(pos, p.text.size()).compare(p.text, Qt::CaseInsensitive) != 0)
@@ -294,7 +300,11 @@ DateParts parseDate(const QString& text, const QString& format, const Nls& nls, 
         case Elem::YY: year = readNumber(2); yearKind = YearKind::YY; break;
         case Elem::RR: year = readNumber(2); yearKind = YearKind::RR; break;
         case Elem::MM: month = readNumber(2); break;
-        case Elem::DD: day = readNumber(2); break;
+        case Elem::DD:
+            day = readNumber(2);
+            if (day < 1 || day > 31)
+                oraRaise("ORA-01847", QStringLiteral("day of month must be between 1 and last day of month"));
+            break;
         case Elem::HH24: hour = readNumber(2); break;
         case Elem::HH12: hour = readNumber(2); twelveHour = true; break;
         case Elem::MI: minute = readNumber(2); break;
@@ -359,8 +369,10 @@ DateParts parseDate(const QString& text, const QString& format, const Nls& nls, 
         oraRaise("ORA-01841", QStringLiteral("(full) year must be between -4713 and +9999, and not be 0"));
     if (month < 1 || month > 12)
         oraRaise("ORA-01843", QStringLiteral("not a valid month"));
-    if (day < 1 || day > QDate(year, month, 1).daysInMonth())
+    if (day < 1 || day > 31)
         oraRaise("ORA-01847", QStringLiteral("day of month must be between 1 and last day of month"));
+    if (day > QDate(year, month, 1).daysInMonth())
+        oraRaise("ORA-01839", QStringLiteral("date not valid for month specified"));
     if (twelveHour || hasMeridian) {
         if (hour < 1 || hour > 12)
             oraRaise("ORA-01849", QStringLiteral("hour must be between 1 and 12"));

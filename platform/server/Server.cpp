@@ -6,6 +6,7 @@
 #include "platform/server/OraError.h"
 #include "platform/server/Schema.h"
 #include "platform/server/SessionState.h"
+#include "platform/server/StagingFolder.h"
 #include "platform/server/Testing.h"
 
 #include "platform/db/Session.h"
@@ -369,19 +370,6 @@ void registerDriver(db::Session& session)
 
 // ---- creating a database ----
 
-namespace {
-
-void removeDatabaseFiles(const QString& dir)
-{
-    for (const QString& schema : schemaNames()) {
-        const QString path = QDir(dir).filePath(schemaFileName(schema));
-        for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")})
-            QFile::remove(path + suffix);
-    }
-}
-
-} // namespace
-
 core::DeploymentSettings createDatabase(const QString& dir, const CreateOptions& options)
 {
     if (dir.trimmed().isEmpty())
@@ -390,22 +378,23 @@ core::DeploymentSettings createDatabase(const QString& dir, const CreateOptions&
         throw core::Error(QStringLiteral("O número de notas não pode ser negativo."));
     if (databaseExists(dir))
         throw core::Error(QStringLiteral("Já existe um banco de dados em %1.").arg(dir));
-    if (!QDir().mkpath(dir))
-        throw core::Error(QStringLiteral("Não foi possível criar a pasta %1.").arg(dir));
+    // Built aside and renamed into place: an interrupted create leaves nothing in dir.
+    StagingFolder staging(dir);
+    const QString build = staging.path();
 
     const int iterations = std::max(1, options.kdfIterations);
     core::DeploymentSettings demo;
-    demo.server = QFileInfo(dir).absoluteFilePath();
+    demo.server = staging.target();
     demo.user = QString::fromLatin1(demoUserName);
     demo.password = auth::randomSecret(20);
     demo.rolePassword = auth::randomSecret(29);
     std::vector<core::DeploymentSettings> others;
 
-    try {
-        AdminSession admin(dir, true);
+    {
+        AdminSession admin(build, true);
         // The files will hold password keys: readable by their owner only, before anything is written.
         for (const QString& s : schemaNames())
-            QFile::setPermissions(QDir(dir).filePath(schemaFileName(s)), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+            QFile::setPermissions(QDir(build).filePath(schemaFileName(s)), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         for (const QString& s : schemaNames()) {
             admin.exec(QStringLiteral("PRAGMA %1.journal_mode = OFF").arg(quote(s)));
             admin.exec(QStringLiteral("PRAGMA %1.synchronous = OFF").arg(quote(s)));
@@ -440,18 +429,16 @@ core::DeploymentSettings createDatabase(const QString& dir, const CreateOptions&
         admin.analyze();
         for (const QString& s : schemaNames())
             admin.exec(QStringLiteral("PRAGMA %1.journal_mode = WAL").arg(quote(s)));
-    } catch (...) {
-        removeDatabaseFiles(dir);
-        throw;
     }
-    demo.save(QDir(dir).filePath(QString::fromLatin1(core::DeploymentSettings::fileName)));
+    demo.save(QDir(build).filePath(QString::fromLatin1(core::DeploymentSettings::fileName)));
     if (!others.empty()) {
-        const QString usersDir = QDir(dir).filePath(QStringLiteral("users"));
+        const QString usersDir = QDir(build).filePath(QStringLiteral("users"));
         QDir().mkpath(usersDir);
         QFile::setPermissions(usersDir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         for (const core::DeploymentSettings& s : others)
             s.save(QDir(usersDir).filePath(s.user + QStringLiteral(".ini")));
     }
+    staging.commit();
     return demo;
 }
 

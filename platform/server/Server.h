@@ -40,8 +40,10 @@ const QStringList& schemaNames();
 QString schemaFileName(const QString& schema); // "KORVA_MAT" -> "korva_mat.db"
 bool databaseExists(const QString& dir);
 
-// Creates the database in dir (created when missing; refused when a database is
-// already there): every schema, the role with a freshly generated password, the
+// Creates the database in dir (refused when dir holds a database or anything
+// else; an empty folder is fine). It is built in a temporary folder beside dir
+// and renamed into place when complete, so an interrupted create leaves no half
+// database behind: every schema, the role with a freshly generated password, the
 // demo user with a fresh password and, with demoData, the demo rows and the
 // other demo users. Writes the deployment settings of the demo user to
 // dir/notaentrada.ini (owner-only) and, for each other demo user, to

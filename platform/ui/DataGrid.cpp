@@ -18,6 +18,8 @@
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTableView>
+#include <QTextDocument>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <memory>
@@ -203,6 +205,24 @@ public:
         }
         const bool checked = index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
         return model->setData(index, checked ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
+    }
+
+    // A text cut at the cell's edge shows whole in the cell's tool tip.
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override
+    {
+        if (event->type() != QEvent::ToolTip || !index.isValid() || isCheckCell(index)
+            || index.data(Qt::ToolTipRole).isValid())
+            return QStyledItemDelegate::helpEvent(event, view, option, index);
+        const QString text = index.data(Qt::DisplayRole).toString();
+        if (text.isEmpty() || sizeHint(option, index).width() <= option.rect.width()) {
+            QToolTip::hideText();
+            return true;
+        }
+        // As rich text, so a long text wraps and no character of it is taken for markup.
+        QToolTip::showText(event->globalPos(), Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal), view->viewport(),
+                           option.rect);
+        return true;
     }
 };
 
@@ -483,10 +503,23 @@ int DataGrid::columnWidth(int column) const
 
 void DataGrid::sizeColumnsToContent()
 {
+    QHeaderView* header = m_view->horizontalHeader();
+    // A column that takes the rest of the width starts from its title alone:
+    // sized to a long text it would push its title out of sight.
+    int filling = -1;
+    if (header->stretchLastSection()) {
+        for (int v = header->count() - 1; v >= 0 && filling < 0; --v) {
+            const int c = header->logicalIndex(v);
+            if (!header->isSectionHidden(c))
+                filling = c;
+        }
+    }
     for (int c = 0; c < columnCount(); ++c) {
         const int width = m_model->column(c).width;
         if (width > 0)
             m_view->setColumnWidth(c, width);
+        else if (c == filling)
+            m_view->setColumnWidth(c, header->sectionSizeHint(c));
         else
             m_view->resizeColumnToContents(c);
     }
@@ -495,6 +528,7 @@ void DataGrid::sizeColumnsToContent()
 void DataGrid::setStretchLastColumn(bool on)
 {
     m_view->horizontalHeader()->setStretchLastSection(on);
+    sizeColumnsToContent();
 }
 
 void DataGrid::setRowIndicatorVisible(bool on)

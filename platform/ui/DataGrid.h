@@ -51,6 +51,9 @@ public:
     int columnWidth(int column) const;
     // Every column without a width of its own is sized to its content.
     void sizeColumnsToContent();
+    // The last shown column takes the rest of the width, never less than its
+    // title; a longer text is cut at its edge and shown whole in the cell's
+    // tool tip (as in every cell too narrow for its text).
     void setStretchLastColumn(bool on);
 
     void setRowIndicatorVisible(bool on);

@@ -5,6 +5,8 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QStyleOptionToolButton>
+#include <QStylePainter>
 #include <QToolButton>
 #include <algorithm>
 
@@ -33,6 +35,25 @@ void fitButton(QToolButton* button)
         button->setFixedWidth(width);
 }
 
+// A tool-bar button whose caption, when disabled, loses its bold type as well
+// as its colour. Only the painting changes: the button keeps the size its bold
+// caption needs, so enabling it moves nothing.
+class FlatToolButton : public QToolButton {
+public:
+    using QToolButton::QToolButton;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QStylePainter painter(this);
+        QStyleOptionToolButton option;
+        initStyleOption(&option);
+        if (!isEnabled())
+            option.font.setBold(false);
+        painter.drawComplexControl(QStyle::CC_ToolButton, option);
+    }
+};
+
 } // namespace
 
 QColor navy()
@@ -40,14 +61,24 @@ QColor navy()
     return QColor(0x00, 0x00, 0x80);
 }
 
+QColor disabledCaption()
+{
+    return QColor(0x80, 0x80, 0x80);
+}
+
 void makeFlatButton(QAbstractButton* button)
 {
     QFont font = button->font();
     font.setBold(true);
     button->setFont(font);
+    // Navy only while the button can be clicked; a disabled one greys out.
     QPalette palette = button->palette();
-    palette.setColor(QPalette::ButtonText, navy());
-    palette.setColor(QPalette::WindowText, navy());
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        palette.setColor(group, QPalette::ButtonText, navy());
+        palette.setColor(group, QPalette::WindowText, navy());
+    }
+    palette.setColor(QPalette::Disabled, QPalette::ButtonText, disabledCaption());
+    palette.setColor(QPalette::Disabled, QPalette::WindowText, disabledCaption());
     button->setPalette(palette);
     button->setCursor(Qt::PointingHandCursor);
     button->setFocusPolicy(Qt::NoFocus);
@@ -73,7 +104,7 @@ ToolBar::ToolBar(QWidget* parent)
 
 QToolButton* ToolBar::addButton(const QString& caption, const QString& hint, const QIcon& icon, int width)
 {
-    auto* button = new QToolButton(this);
+    auto* button = new FlatToolButton(this);
     button->setText(caption);
     button->setToolTip(hint);
     makeFlatButton(button);

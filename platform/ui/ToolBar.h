@@ -16,7 +16,11 @@ namespace ui {
 // The navy of the module's button captions.
 QColor navy();
 
-// Flat button look: navy bold caption, hand cursor, no focus of its own.
+// The grey of a disabled button's caption.
+QColor disabledCaption();
+
+// Flat button look: navy bold caption, hand cursor, no focus of its own; a
+// disabled button shows its caption grey (and, on a tool bar, not bold).
 // A "&" in the caption makes Alt+letter click the button.
 void makeFlatButton(QAbstractButton* button);
 

@@ -2,18 +2,25 @@
 #include "module/reportui/TF_Single_Form5.h"
 #include "platform/core/Errors.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/LanguageDispatcher.h"
+#include "platform/ui/ToolBar.h"
 #include "support/ModalDriver.h"
 #include "support/QtApp.h"
+#include "support/Screenshot.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -215,3 +222,100 @@ TEST_F(FormBases, ButtonsFollowThePrintingRightWhenShown)
     EXPECT_EQ(d.windowTitle(), QStringLiteral("Relatorio"));
     EXPECT_EQ(d.B_Visualiza->toolTip(), QStringLiteral("Exibe o relatório no vídeo"));
 }
+
+// ---- where and how large the bases open, in each language ----
+
+namespace {
+
+// Where a window of this frame size opens when centred on the screen: in the
+// middle of the usable area, or at its edge when larger than it.
+QPoint centrada(const QSize& moldura)
+{
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    return {std::max(area.left(), area.center().x() - (moldura.width() - 1) / 2),
+            std::max(area.top(), area.center().y() - (moldura.height() - 1) / 2)};
+}
+
+class FormBasesGeometry : public FormBases, public ::testing::WithParamInterface<int> {
+protected:
+    void SetUp() override
+    {
+        FormBases::SetUp();
+        languages = std::make_unique<ui::LanguageDispatcher>();
+        ASSERT_TRUE(languages->setActiveLanguage(GetParam()));
+    }
+    void TearDown() override
+    {
+        languages->setActiveLanguage(ui::LanguageDispatcher::Portuguese);
+        languages.reset();
+    }
+
+    struct Seen {
+        QSize size;
+        QRect frame;
+        QRect toolBar;
+        QRect client;
+    };
+
+    // Opens the window modally, as the module does, and reads it back.
+    Seen open(QDialog& window, QWidget* toolBar, QWidget* client, const char* name)
+    {
+        Seen seen;
+        testsupport::ModalDriver modal;
+        modal.whenModal([&](QWidget* w) {
+            QApplication::processEvents();
+            seen = {w->size(), w->frameGeometry(), toolBar->geometry(), client->geometry()};
+            testsupport::saveScreenshot(
+                w, QStringLiteral("%1_%2").arg(QLatin1String(name), ui::LanguageDispatcher::languageCode(GetParam())));
+            testsupport::closeModal(w);
+        });
+        window.exec();
+        return seen;
+    }
+
+    std::unique_ptr<ui::LanguageDispatcher> languages;
+};
+
+class Global : public TF_Global_Form5 {
+public:
+    ui::ToolBar* bar() const { return ToolBar1; }
+};
+
+// A window derived from the single form with nothing of its own.
+class Bare : public TF_Single_Form5 {};
+
+} // namespace
+
+TEST_P(FormBasesGeometry, PrintFormOpensCentredWithItsToolBarInsideItsClientArea)
+{
+    TF_Print_Form form;
+    const Seen seen = open(form, form.ToolBar1, form.clientArea(), "print_form");
+    EXPECT_EQ(seen.size, QSize(467, 199));
+    EXPECT_EQ(seen.toolBar, QRect(0, 0, 467, 37));
+    EXPECT_EQ(seen.client, QRect(0, 37, 467, 199 - 37));
+    EXPECT_EQ(seen.frame.topLeft(), centrada(seen.frame.size()));
+}
+
+TEST_P(FormBasesGeometry, GlobalAndSingleFormsOpenCentred)
+{
+    Global global;
+    Seen seen = open(global, global.bar(), global.clientArea(), "global_form5");
+    EXPECT_EQ(seen.size, QSize(398, 210));
+    EXPECT_EQ(seen.toolBar, QRect(0, 0, 398, 37));
+    EXPECT_EQ(seen.frame.topLeft(), centrada(seen.frame.size()));
+
+    // A derived window, moved away and opened again, opens centred again.
+    Bare single;
+    single.move(3, 5);
+    seen = open(single, single.B_Sair->parentWidget(), single.clientArea(), "single_form5");
+    EXPECT_EQ(seen.size, QSize(398, 210));
+    EXPECT_EQ(seen.frame.topLeft(), centrada(seen.frame.size()));
+    single.move(7, 9);
+    seen = open(single, single.B_Sair->parentWidget(), single.clientArea(), "single_form5");
+    EXPECT_EQ(seen.frame.topLeft(), centrada(seen.frame.size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, FormBasesGeometry, ::testing::Values(1, 2, 3),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return ui::LanguageDispatcher::languageName(info.param).toStdString();
+                         });

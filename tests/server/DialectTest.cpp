@@ -112,7 +112,8 @@ const std::vector<Case>& cases()
          "SELECT NUMERO FROM KORVA.CLAUSULA_IN", {}, "1.5"},
         {"TextInsertedIntoDateColumn", {"INSERT INTO KORVA.CLAUSULA_IN ( CHAVE , DATA ) VALUES ( 1 , '10/05/2024' )"},
          "SELECT DATA FROM KORVA.CLAUSULA_IN", {}, "2024-05-10 00:00:00"},
-        {"BadDateText", {}, "INSERT INTO KORVA.CLAUSULA_IN ( CHAVE , DATA ) VALUES ( 1 , '31/02/2024' )", {}, "ORA-01847"},
+        {"BadDateText", {}, "INSERT INTO KORVA.CLAUSULA_IN ( CHAVE , DATA ) VALUES ( 1 , '32/01/2024' )", {}, "ORA-01847"},
+        {"DateTextDayNotInMonth", {}, "INSERT INTO KORVA.CLAUSULA_IN ( CHAVE , DATA ) VALUES ( 1 , '31/02/2024' )", {}, "ORA-01839"},
         // Dates bound as parameters become text in the session's date form.
         {"DateParametersAsText", {}, "SELECT (:INICIAL || ' à ' || :FINAL) P_PERIODO FROM DUAL",
          {{"INICIAL", QDate(2026, 1, 1)}, {"FINAL", QDate(2026, 12, 31)}}, "01/01/2026 à 31/12/2026"},
@@ -214,6 +215,45 @@ const std::vector<Case>& cases()
         {"WmConcatSingle", {"INSERT INTO KORVA.CLAUSULA_IN (CHAVE, NUMERO) VALUES (1, 3)"},
          "SELECT WM_CONCAT(NUMERO) FROM KORVA.CLAUSULA_IN WHERE CHAVE = 1", {}, "3"},
         {"WmConcatOfNothing", {}, "SELECT WM_CONCAT(NUMERO) FROM KORVA.CLAUSULA_IN WHERE CHAVE = 9", {}, "(null)"},
+        // A grouping query reads columns only through its GROUP BY terms and aggregates.
+        {"SelectedColumnNotGrouped", {}, "SELECT CHAVE, NUMERO, COUNT(*) FROM KORVA.CLAUSULA_IN GROUP BY CHAVE", {}, "ORA-00979"},
+        {"ColumnBesideAggregateWithoutGroupBy", {}, "SELECT CHAVE, COUNT(*) FROM KORVA.CLAUSULA_IN", {}, "ORA-00937"},
+        {"HavingColumnNotGrouped", {}, "SELECT CHAVE FROM KORVA.CLAUSULA_IN GROUP BY CHAVE HAVING NUMERO > 1", {}, "ORA-00979"},
+        {"OrderByColumnNotGrouped", {}, "SELECT CHAVE FROM KORVA.CLAUSULA_IN GROUP BY CHAVE ORDER BY NUMERO", {}, "ORA-00979"},
+        {"StarNotGrouped", {}, "SELECT * FROM KORVA.CLAUSULA_IN GROUP BY CHAVE", {}, "ORA-00979"},
+        {"SubqueryReadsColumnNotGrouped", {},
+         "SELECT F.CODIGO_FORNECEDOR, (SELECT COUNT(*) FROM DUAL WHERE F.RAZAO_SOCIAL IS NULL) FROM KORVA_MAT.FORNECEDOR F GROUP BY F.CODIGO_FORNECEDOR",
+         {}, "ORA-00979"},
+        {"GroupedExpressionDoesNotGroupItsColumn", {}, "SELECT CODIGO_FORNECEDOR FROM KORVA_MAT.FORNECEDOR GROUP BY CODIGO_FORNECEDOR + 1", {}, "ORA-00979"},
+        {"GroupedExpressionsAndAggregates", {},
+         "SELECT (TO_CHAR(F.CODIGO_FORNECEDOR) || '-' || F.RAZAO_SOCIAL) || '.' X, LOWER(f.cgc), COUNT(*) + MAX(F.CODIGO_FORNECEDOR), "
+         "(SELECT COUNT(*) FROM DUAL WHERE F.CGC IS NULL) FROM KORVA_MAT.FORNECEDOR F "
+         "GROUP BY TO_CHAR(CODIGO_FORNECEDOR) || '-' || RAZAO_SOCIAL, F.CGC HAVING SUM(F.CODIGO_FORNECEDOR) > 15 ORDER BY X",
+         {}, "20-fornecedor vinte.|(null)|21|1;30-TERCEIRO.|(null)|31|1"},
+        {"GroupedStar", {}, "SELECT * FROM DUAL GROUP BY DUMMY", {}, "X"},
+        // The terms of a compound query must agree in type.
+        {"UnionOfNumberAndText", {}, "SELECT 1 FROM DUAL UNION SELECT 'a' FROM DUAL", {}, "ORA-01790"},
+        {"UnionOfNumberAndTextAfterNull", {}, "SELECT NULL FROM DUAL UNION ALL SELECT 1 FROM DUAL UNION ALL SELECT 'a' FROM DUAL", {}, "ORA-01790"},
+        {"UnionOfDateAndText", {}, "SELECT SYSDATE FROM DUAL UNION SELECT '01/01/2026' FROM DUAL", {}, "ORA-01790"},
+        {"UnterminatedComment", {}, "SELECT 1 FROM DUAL /* sem fim", {}, "ORA-01742"},
+        // Text to date under the national form DD/MM/YYYY.
+        {"ToDateOfIsoText", {}, "SELECT TO_DATE('2026-01-01') FROM DUAL", {}, "ORA-01861"},
+        {"ToDateDayNotInMonth", {}, "SELECT TO_DATE('31/02/2026','DD/MM/YYYY') FROM DUAL", {}, "ORA-01839"},
+        {"ToDateDayOutOfRange", {}, "SELECT TO_DATE('32/01/2026','DD/MM/YYYY') FROM DUAL", {}, "ORA-01847"},
+        {"ToDateWithoutSeparators", {}, "SELECT TO_DATE('01022026','DD/MM/YYYY') FROM DUAL", {}, "2026-02-01 00:00:00"},
+        {"DateLiteralDayNotInMonth", {}, "SELECT DATE '2026-02-29' FROM DUAL", {}, "ORA-01847"},
+        {"DateLiteralBadMonth", {}, "SELECT DATE '2026-13-01' FROM DUAL", {}, "ORA-01843"},
+        // Text literals compare blank-padded; a column compares as stored.
+        {"BlankPaddedLiterals", {},
+         "SELECT (SELECT COUNT(*) FROM DUAL WHERE 'a ' = 'a'), (SELECT COUNT(*) FROM DUAL WHERE 'a' < 'a  '), "
+         "(SELECT COUNT(*) FROM DUAL WHERE 'a ' IN ('b', 'a')), (SELECT COUNT(*) FROM DUAL WHERE 'b ' BETWEEN 'a' AND 'b') FROM DUAL",
+         {}, "1|0|1|1"},
+        {"ColumnComparedWithoutPadding", {}, "SELECT COUNT(*) FROM KORVA_MAT.FORNECEDOR WHERE RAZAO_SOCIAL = 'TERCEIRO '", {}, "0"},
+        // Dates by quarter.
+        {"TruncAndRoundByQuarter", {},
+         "SELECT TRUNC(DATE '2026-05-20', 'Q'), ROUND(DATE '2026-05-16', 'Q'), ROUND(DATE '2026-05-15', 'Q'), "
+         "TRUNC(DATE '2026-12-31', 'Q'), ROUND(DATE '2026-11-20', 'Q') FROM DUAL",
+         {}, "2026-04-01 00:00:00|2026-07-01 00:00:00|2026-04-01 00:00:00|2026-10-01 00:00:00|2027-01-01 00:00:00"},
     };
     return all;
 }

@@ -120,7 +120,8 @@ TEST(OracleText, TextToDate)
         const char* text;
         const char* code;
     };
-    const Bad bad[] = {{"31/02/2024", "ORA-01847"}, {"10/13/2024", "ORA-01843"}, {"10/05/2024 12:00", "ORA-01830"}, {"aa/05/2024", "ORA-01858"}};
+    const Bad bad[] = {{"31/02/2024", "ORA-01839"}, {"32/01/2024", "ORA-01847"}, {"10/13/2024", "ORA-01843"},
+                       {"10/05/2024 12:00", "ORA-01830"}, {"aa/05/2024", "ORA-01858"}, {"2024-05-10", "ORA-01861"}};
     for (const Bad& b : bad) {
         try {
             parseDate(QString::fromLatin1(b.text), QString(), br, now);

@@ -4,9 +4,12 @@
 #include "platform/core/DeploymentSettings.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
+#include <csignal>
 #include <gtest/gtest.h>
 
 namespace {
@@ -130,12 +133,146 @@ TEST_F(ToolTest, DmlAndBlocksRunWithoutOutput)
     EXPECT_TRUE(r.out.isEmpty());
 }
 
+// Line breaks, tabs and backslashes inside values are escaped as PostgreSQL's
+// text format does, so each row is one line and each tab separates fields.
+TEST_F(ToolTest, TextOutputEscapesBreaksTabsAndBackslashes)
+{
+    ASSERT_EQ(s_create->code, 0);
+    const Result r = run({QStringLiteral("sql"), s_dir,
+                          QStringLiteral("SELECT 'a' || CHR(10) || 'b' || CHR(9) || 'c\\d' || CHR(13) X, 'ok' \"Y\tZ\" FROM DUAL")});
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out.toStdString(), "X\tY\\tZ\na\\nb\\tc\\\\d\\r\tok\n");
+}
+
+TEST_F(ToolTest, CsvOutputFollowsRfc4180)
+{
+    ASSERT_EQ(s_create->code, 0);
+    const Result r = run({QStringLiteral("sql"), s_dir, QStringLiteral("--csv"),
+                          QStringLiteral("SELECT 'a,b' A, 'diz \"oi\"' B, 'x' || CHR(10) || 'y' C, NULL D, 1.5 E, 'a\\b' F FROM DUAL")});
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out.toStdString(), "A,B,C,D,E,F\r\n\"a,b\",\"diz \"\"oi\"\"\",\"x\ny\",,1.5,a\\b\r\n");
+}
+
+// Rows are written as they are fetched: those before a failing row are out
+// before the error.
+TEST_F(ToolTest, RowsAreWrittenAsTheyCome)
+{
+    ASSERT_EQ(s_create->code, 0);
+    const Result r = run({QStringLiteral("sql"), s_dir,
+                          QStringLiteral("SELECT N, 6 / (3 - N) Q FROM (SELECT 1 N FROM DUAL UNION ALL SELECT 2 FROM DUAL UNION ALL SELECT 3 FROM DUAL)")});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out.toStdString(), "N\tQ\n1\t3\n2\t6\n");
+    EXPECT_TRUE(r.err.startsWith(QLatin1String("ORA-01476"))) << r.err.toStdString();
+}
+
+TEST_F(ToolTest, HelpDescribesTheOutput)
+{
+    const Result r = run({QStringLiteral("sql"), QStringLiteral("--help")});
+    EXPECT_EQ(r.code, 0);
+    for (const char* word : {"\\n", "\\r", "\\t", "\\\\", "--csv", "RFC 4180", "--user", "--param"})
+        EXPECT_TRUE(r.out.contains(QLatin1String(word))) << word;
+    EXPECT_EQ(run({QStringLiteral("create"), QStringLiteral("--help")}).code, 0);
+}
+
+// A user name is a plain name: one that reaches outside the database folder is
+// refused, even where a settings file waits there.
+TEST_F(ToolTest, UserNameIsNeverAPath)
+{
+    ASSERT_EQ(s_create->code, 0);
+    const QString planted = QDir(s_dir).filePath(QStringLiteral("../X.ini"));
+    ASSERT_TRUE(QFile::copy(QDir(s_dir).filePath(QStringLiteral("notaentrada.ini")), planted));
+    for (const char* user : {"../../X", "users/../X", "/tmp/X", "", "X.Y", "1X"}) {
+        const Result r = run({QStringLiteral("sql"), s_dir, QStringLiteral("--user"), QString::fromLatin1(user), QStringLiteral("SELECT 1 FROM DUAL")});
+        EXPECT_EQ(r.code, 2) << user;
+        EXPECT_TRUE(r.out.isEmpty()) << user;
+        EXPECT_TRUE(r.err.contains(QStringLiteral("usuário inválido"))) << user << r.err.toStdString();
+    }
+    QFile::remove(planted);
+}
+
+// create builds beside the folder and renames it into place: killed midway it
+// leaves no folder, and the next create neither trips on nor keeps the leftover.
+TEST(ToolCreate, KilledCreateLeavesNothingThatBlocks)
+{
+    QTemporaryDir temp(fixtures::temporaryRoot() + QStringLiteral("/korva-kill-XXXXXX"));
+    const QString dir = temp.path() + QStringLiteral("/db");
+    QProcess p;
+    p.start(QStringLiteral(KORVA_SERVER_TOOL), {QStringLiteral("create"), dir, QStringLiteral("--invoices"), QStringLiteral("500000")});
+    ASSERT_TRUE(p.waitForStarted());
+    const QDir parent(temp.path());
+    const QStringList staging = {QStringLiteral(".db.criando-*")};
+    QElapsedTimer waited;
+    waited.start();
+    while (parent.entryList(staging, QDir::Dirs | QDir::Hidden).isEmpty() && waited.elapsed() < 60000)
+        QThread::msleep(5);
+    ASSERT_FALSE(parent.entryList(staging, QDir::Dirs | QDir::Hidden).isEmpty());
+    QThread::msleep(200);
+    p.kill();
+    p.waitForFinished();
+    EXPECT_FALSE(QFileInfo::exists(dir));
+
+    const Result again = run({QStringLiteral("create"), dir, QStringLiteral("--invoices"), QStringLiteral("5")});
+    EXPECT_EQ(again.code, 0) << again.err.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(QDir(dir).filePath(QStringLiteral("notaentrada.ini"))));
+    EXPECT_TRUE(parent.entryList(staging, QDir::Dirs | QDir::Hidden).isEmpty());
+}
+
+// Interrupted (SIGTERM, SIGINT), create removes what it was building and ends
+// as the signal ends a program.
+TEST(ToolCreate, InterruptedCreateRemovesItsWork)
+{
+    QTemporaryDir temp(fixtures::temporaryRoot() + QStringLiteral("/korva-term-XXXXXX"));
+    const QString dir = temp.path() + QStringLiteral("/db");
+    const QDir parent(temp.path());
+    for (int signal : {SIGTERM, SIGINT}) {
+        QProcess p;
+        p.start(QStringLiteral(KORVA_SERVER_TOOL), {QStringLiteral("create"), dir, QStringLiteral("--invoices"), QStringLiteral("500000")});
+        ASSERT_TRUE(p.waitForStarted());
+        QElapsedTimer waited;
+        waited.start();
+        while (parent.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty() && waited.elapsed() < 60000)
+            QThread::msleep(5);
+        QThread::msleep(200);
+        ::kill(pid_t(p.processId()), signal);
+        ASSERT_TRUE(p.waitForFinished(60000));
+        EXPECT_EQ(p.exitStatus(), QProcess::CrashExit) << signal;
+        EXPECT_EQ(parent.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList()) << signal;
+    }
+}
+
+// A folder that holds something else is left alone; an empty one is used.
+TEST(ToolCreate, OnlyIntoAMissingOrEmptyFolder)
+{
+    QTemporaryDir temp(fixtures::temporaryRoot() + QStringLiteral("/korva-full-XXXXXX"));
+    const QString full = temp.path() + QStringLiteral("/cheia");
+    ASSERT_TRUE(QDir().mkpath(full));
+    QFile other(full + QStringLiteral("/outro.txt"));
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    other.close();
+    const Result refused = run({QStringLiteral("create"), full, QStringLiteral("--invoices"), QStringLiteral("0")});
+    EXPECT_EQ(refused.code, 1);
+    EXPECT_FALSE(refused.err.isEmpty());
+    EXPECT_EQ(QDir(full).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{QStringLiteral("outro.txt")});
+    EXPECT_EQ(QDir(temp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{QStringLiteral("cheia")});
+
+    const QString empty = temp.path() + QStringLiteral("/vazia");
+    ASSERT_TRUE(QDir().mkpath(empty));
+    const Result made = run({QStringLiteral("create"), empty + QStringLiteral("/"), QStringLiteral("--invoices"), QStringLiteral("0")});
+    EXPECT_EQ(made.code, 0) << made.err.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(QDir(empty).filePath(QStringLiteral("korva.db"))));
+}
+
 TEST(ToolUsage, BadArgumentsExitTwo)
 {
     EXPECT_EQ(run({}).code, 2);
     EXPECT_EQ(run({QStringLiteral("bogus")}).code, 2);
     EXPECT_EQ(run({QStringLiteral("create"), QStringLiteral("/tmp/x"), QStringLiteral("--invoices"), QStringLiteral("-5")}).code, 2);
     EXPECT_EQ(run({QStringLiteral("sql"), QStringLiteral("/tmp/x")}).code, 2);
+    EXPECT_EQ(run({QStringLiteral("sql"), QStringLiteral("/tmp/x"), QStringLiteral("--nada"), QStringLiteral("SELECT 1 FROM DUAL")}).code, 2);
+    EXPECT_EQ(run({QStringLiteral("sql"), QStringLiteral("/tmp/x"), QStringLiteral("SELECT 1 FROM DUAL"), QStringLiteral("extra")}).code, 2);
+    EXPECT_EQ(run({QStringLiteral("create"), QStringLiteral("/tmp/x"), QStringLiteral("--seed"), QStringLiteral("abc")}).code, 2);
+    EXPECT_EQ(run({QStringLiteral("create"), QStringLiteral("/tmp/x"), QStringLiteral("/tmp/y")}).code, 2);
+    EXPECT_EQ(run({QStringLiteral("sql"), QStringLiteral("/tmp/x"), QStringLiteral("--user")}).code, 2);
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFrame>
+#include <QImage>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QToolButton>
@@ -121,6 +122,66 @@ TEST_F(ControlTest, ToolBarButtonWidensForALongerCaptionAndBack)
     sair->setText(QStringLiteral("&Sair"));
     QCoreApplication::sendEvent(bar, &change);
     EXPECT_EQ(sair->width(), 65);
+}
+
+namespace {
+
+// The ink of a button's caption on the white bar: how many pixels are navy,
+// how many grey, and how wide the ink runs.
+struct Tinta {
+    int azuis = 0;
+    int cinza = 0;
+    int largura = 0;
+};
+
+Tinta tintaDe(QWidget* button)
+{
+    const QImage image = button->grab().toImage();
+    Tinta t;
+    int left = image.width(), right = -1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            const bool azul = c.blue() > 80 && c.blue() - c.red() > 50 && c.blue() - c.green() > 50;
+            const bool cinza = std::abs(c.red() - c.green()) < 10 && std::abs(c.green() - c.blue()) < 10 && c.red() < 200;
+            t.azuis += azul;
+            t.cinza += cinza;
+            if (azul || cinza) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+        }
+    t.largura = right < left ? 0 : right - left + 1;
+    return t;
+}
+
+} // namespace
+
+TEST_F(ControlTest, ADisabledToolBarButtonLooksDisabledAndKeepsItsSize)
+{
+    auto* bar = show(new ui::ToolBar);
+    QToolButton* localiza = bar->addButton(QStringLiteral("&Localizar"), QString(), QIcon(), 120);
+    QApplication::processEvents();
+    const QSize size = localiza->size();
+    const Tinta ativo = tintaDe(localiza);
+
+    localiza->setEnabled(false);
+    QApplication::processEvents();
+    const Tinta inativo = tintaDe(localiza);
+    EXPECT_EQ(localiza->palette().color(QPalette::Disabled, QPalette::ButtonText), ui::disabledCaption());
+    EXPECT_NE(ui::disabledCaption(), ui::navy());
+    EXPECT_GT(ativo.azuis, 20);
+    EXPECT_EQ(ativo.cinza, 0);
+    EXPECT_EQ(inativo.azuis, 0);
+    EXPECT_GT(inativo.cinza, 20);
+    // Not bold either: the same caption takes less room.
+    EXPECT_LT(inativo.largura, ativo.largura);
+    EXPECT_EQ(localiza->size(), size);
+
+    localiza->setEnabled(true);
+    QApplication::processEvents();
+    EXPECT_EQ(tintaDe(localiza).azuis, ativo.azuis);
+    EXPECT_EQ(localiza->size(), size);
 }
 
 TEST_F(ControlTest, ToolBarCaptionsGiveAltAccelerators)

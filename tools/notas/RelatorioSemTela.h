@@ -4,14 +4,14 @@
 
 #include <QString>
 
-// The incoming-invoices report without a screen: the real report dialog,
-// created hidden over the database opened as the host opens it, filled from
-// the options through its own handlers and printed to a file through its
-// Print path. Message boxes and the error window are read and closed at once,
-// never waited on.
+// The incoming-invoices report without a screen: the module started and
+// handed the connection as the host does, the report request made from the
+// options (lists stored and the supplier looked up as the dialog does when
+// those fields are left), opened by the module's request class and printed
+// to a file.
 //
 // Returns the process's exit code: 0 when the file was written, 1 when the
-// dialog refused the filters or an error stopped the run (its message on
+// report refused the filters or an error stopped the run (its message on
 // standard error).
 int geraRelatorio(const OpcoesNotas& opcoes, const QString& pastaDoPrograma);
 

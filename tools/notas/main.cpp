@@ -1,5 +1,5 @@
-// korva-notas: the incoming-invoices report without a screen. It drives the
-// module's real report dialog, hidden, and writes what its Print button
+// korva-notas: the incoming-invoices report without a screen. It asks the
+// module for the report as the report dialog does and writes what Print
 // prints to a PDF, archive or page-model JSON file; or turns an archive
 // written earlier into PDF or JSON.
 
@@ -50,7 +50,8 @@ int main(int argc, char** argv)
         std::printf("%s", OpcoesNotas::uso().toUtf8().constData());
         return 0;
     }
-    // No window of this run is ever shown; it needs no display.
+    // The module's start-up wants an application object; no window of this
+    // run is ever shown, so it needs no display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     s_tratadorPadrao = qInstallMessageHandler(tratadorDeMensagens);

@@ -8,8 +8,7 @@
 //
 // The window fills the screen even without a window manager to maximise it.
 
-#include "module/invoices/NotasLayouts.h"
-#include "module/invoices/NotasQueries.h"
+#include "module/invoices/RequisicaoNotas.h"
 #include "module/reportui/TF_Preview.h"
 #include "module/reportui/TNumEdit.h"
 #include "platform/core/DeploymentSettings.h"
@@ -111,15 +110,15 @@ int main(int argc, char** argv)
         }
 
         // One quarter of the company's invoices, by entry date.
-        NotasQueries consultas(database);
-        NotasLayouts layouts(consultas, {});
-        FiltroNotas filtro;
-        filtro.empresa = empresa;
-        filtro.inicial = core::DateTime::fromParts(2026, 1, 1);
-        filtro.dataFinal = core::DateTime::fromParts(2026, 3, 31);
-        NotasQueries::vinculaFiltros(consultas.Q_NotasData, filtro);
-        consultas.Q_NotasData.open();
-        report::Report& relatorio = layouts.ppRelNotasData();
+        RequisicaoNotas requisicao(database);
+        PedidoNotas pedido;
+        pedido.empresa = double(empresa);
+        pedido.inicial = core::DateTime::fromParts(2026, 1, 1);
+        pedido.dataFinal = core::DateTime::fromParts(2026, 3, 31);
+        pedido.tipo = 0;
+        pedido.agrupamento = 0;
+        const RelatorioAberto aberto = requisicao.abre(pedido);
+        report::Report& relatorio = aberto.layout;
         relatorio.setDeviceType(report::Device::Screen);
 
         TF_Preview F_Preview(module.mainWindow());
@@ -166,7 +165,7 @@ int main(int argc, char** argv)
         poll.start();
         F_Preview.Execute(relatorio);
         poll.stop();
-        consultas.Q_NotasData.close();
+        aberto.consulta.close();
         if (!saved)
             return 1;
         std::printf("%s: %s, %s, página %d\n", qPrintable(out), qPrintable(F_Preview.L_Status->text()),

@@ -1,11 +1,15 @@
 // korva-server: administration of the embedded server stand-in.
 //
 //   korva-server create DIR [--seed N] [--invoices N]
-//   korva-server sql DIR [--user NAME] [--param NAME=VALUE ...] STATEMENT
+//   korva-server sql DIR [--user NAME] [--param NAME=VALUE ...] [--csv] STATEMENT
 //
 // "sql" runs one Oracle statement as a session of the user (password and role
 // password from the deployment settings written by "create") and prints the
-// column names, then one row per line, tab-separated.
+// column names, then one row per line as it comes: tab-separated with
+// PostgreSQL's text-format escapes, or CSV with --csv.
+
+#include "Interruption.h"
+#include "RowFormat.h"
 
 #include "platform/core/DateTime.h"
 #include "platform/core/DeploymentSettings.h"
@@ -13,23 +17,27 @@
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
 #include "platform/db/Session.h"
-#include "platform/server/OracleText.h"
 #include "platform/server/Server.h"
 
+#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringList>
-#include <cmath>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
+void out(const QByteArray& utf8)
+{
+    std::fwrite(utf8.constData(), 1, size_t(utf8.size()), stdout);
+}
+
 void out(const QString& text)
 {
-    const QByteArray utf8 = text.toUtf8();
-    std::fwrite(utf8.constData(), 1, size_t(utf8.size()), stdout);
+    out(text.toUtf8());
 }
 
 void err(const QString& text)
@@ -38,11 +46,52 @@ void err(const QString& text)
     std::fwrite(utf8.constData(), 1, size_t(utf8.size()), stderr);
 }
 
+const char* const usageText =
+    "uso: korva-server create PASTA [--seed N] [--invoices N]\n"
+    "     korva-server sql PASTA [--user NOME] [--param NOME=VALOR ...] [--csv] COMANDO\n"
+    "     valores tipados: NOME=int:5, NOME=float:1.5, NOME=date:2026-01-31; texto nos demais casos\n"
+    "     korva-server COMANDO --help mostra os detalhes\n";
+
+const char* const createHelp =
+    "uso: korva-server create PASTA [--seed N] [--invoices N]\n"
+    "\n"
+    "Cria o banco de demonstração em PASTA (que não pode existir, ou deve estar vazia)\n"
+    "e grava as configurações de implantação do usuário de demonstração em\n"
+    "PASTA/notaentrada.ini (legíveis só pelo dono). O banco é montado numa pasta\n"
+    "temporária ao lado de PASTA e só então posto no lugar: uma criação interrompida\n"
+    "não deixa banco pela metade.\n"
+    "\n"
+    "  --seed N       semente dos dados (padrão 1); a mesma semente dá as mesmas linhas\n"
+    "  --invoices N   notas de entrada ao longo de 2026 (padrão 2000)\n"
+    "  -h, --help     mostra esta ajuda\n";
+
+const char* const sqlHelp =
+    "uso: korva-server sql PASTA [--user NOME] [--param NOME=VALOR ...] [--csv] COMANDO\n"
+    "\n"
+    "Executa um comando Oracle no banco em PASTA como uma sessão do usuário (o papel\n"
+    "habilitado, as configurações nacionais e a primeira empresa permitida), com as\n"
+    "senhas das configurações de implantação da pasta.\n"
+    "\n"
+    "Uma consulta escreve a linha dos nomes das colunas e depois uma linha por registro,\n"
+    "à medida que chegam. Números com ponto decimal, datas como AAAA-MM-DD HH:MM:SS,\n"
+    "nulo como campo vazio (o servidor não guarda texto vazio).\n"
+    "Formato padrão: o formato texto do PostgreSQL - campos separados por tabulação,\n"
+    "e dentro de um campo a barra invertida, a quebra de linha, o retorno de carro e a\n"
+    "tabulação escritos como \\\\, \\n, \\r e \\t, de modo que cada registro ocupa uma linha.\n"
+    "Com --csv: CSV (RFC 4180) - campos separados por vírgula, entre aspas duplas\n"
+    "(dobradas dentro) quando contêm vírgula, aspas ou quebra de linha; linhas em CR LF.\n"
+    "Outros comandos (DML, blocos) não escrevem nada.\n"
+    "\n"
+    "  --user NOME          usuário (padrão: o das configurações da pasta); só letras,\n"
+    "                       dígitos, _, $ e #, começando por letra\n"
+    "  --param NOME=VALOR   valor de :NOME (repetível); int:5, float:1.5 e\n"
+    "                       date:2026-01-31 dão o tipo, o resto é texto\n"
+    "  --csv                escreve CSV (RFC 4180)\n"
+    "  -h, --help           mostra esta ajuda\n";
+
 int usage()
 {
-    err(QStringLiteral("uso: korva-server create PASTA [--seed N] [--invoices N]\n"
-                       "     korva-server sql PASTA [--user NOME] [--param NOME=VALOR ...] COMANDO\n"
-                       "     valores tipados: NOME=int:5, NOME=float:1.5, NOME=date:2026-01-31; texto nos demais casos\n"));
+    err(QString::fromUtf8(usageText));
     return 2;
 }
 
@@ -50,40 +99,22 @@ struct UsageError {
     QString message;
 };
 
-QString numberText(double v)
+// Parses the arguments of one command; false when its help was asked for (and shown).
+bool parse(QCommandLineParser& parser, const QStringList& args, const char* help)
 {
-    if (std::isfinite(v) && std::floor(v) == v && std::fabs(v) < 1e15)
-        return QString::number(qint64(v));
-    server::Nls point; // decimal point, as the output promises
-    QString s = server::numberText(v, point);
-    if (s.startsWith(QLatin1Char('.')))
-        s.prepend(QLatin1Char('0'));
-    else if (s.startsWith(QLatin1String("-.")))
-        s.insert(1, QLatin1Char('0'));
-    return s;
-}
-
-QString valueText(const core::Any& v)
-{
-    using K = core::Any::Kind;
-    switch (v.kind()) {
-    case K::Empty:
-    case K::Null: return QString();
-    case K::Boolean: return v.toBool() ? QStringLiteral("1") : QStringLiteral("0");
-    case K::Int8:
-    case K::Int16:
-    case K::Int32:
-    case K::Int64:
-    case K::UInt8:
-    case K::UInt16:
-    case K::UInt32: return QString::number(v.toInt64());
-    case K::Float:
-    case K::Double:
-    case K::Currency: return numberText(v.toDouble());
-    case K::DateTime: return v.toDateTime().toIso();
-    case K::Bytes: return QString::fromLatin1(v.toBytes().toHex());
-    default: return v.toText();
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption helpOption(QStringList{QStringLiteral("h"), QStringLiteral("help")});
+    parser.addOption(helpOption);
+    if (!parser.parse(args)) {
+        if (!parser.unknownOptionNames().isEmpty())
+            throw UsageError{QStringLiteral("opção desconhecida: %1").arg(parser.unknownOptionNames().join(QStringLiteral(", ")))};
+        throw UsageError{parser.errorText()};
     }
+    if (parser.isSet(helpOption)) {
+        out(QString::fromUtf8(help));
+        return false;
+    }
+    return true;
 }
 
 void bindParam(db::Query& q, const QString& assignment)
@@ -124,6 +155,15 @@ void bindParam(db::Query& q, const QString& assignment)
     }
 }
 
+// A user name names a settings file in the database folder: a plain name only,
+// never a path.
+void checkUserName(const QString& user)
+{
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z][A-Za-z0-9_$#]{0,127}$"));
+    if (!plain.match(user).hasMatch())
+        throw UsageError{QStringLiteral("nome de usuário inválido: %1 (só letras, dígitos, _, $ e #, começando por letra)").arg(user)};
+}
+
 core::DeploymentSettings settingsFor(const QString& dir, const QString& user)
 {
     const QString main = QDir(dir).filePath(QString::fromLatin1(core::DeploymentSettings::fileName));
@@ -151,26 +191,29 @@ void runOracle(db::Database& database, const QString& text)
 
 int create(const QStringList& args)
 {
-    if (args.isEmpty())
+    QCommandLineParser parser;
+    const QCommandLineOption seed(QStringLiteral("seed"), QString(), QStringLiteral("N"));
+    const QCommandLineOption invoices(QStringLiteral("invoices"), QString(), QStringLiteral("N"));
+    parser.addOptions({seed, invoices});
+    if (!parse(parser, args, createHelp))
+        return 0;
+    const QStringList positional = parser.positionalArguments();
+    if (positional.isEmpty())
         return usage();
-    const QString dir = args[0];
+    if (positional.size() > 1)
+        throw UsageError{QStringLiteral("argumento inesperado: %1").arg(positional[1])};
+    const QString dir = positional[0];
     server::CreateOptions options;
-    for (int i = 1; i < args.size(); ++i) {
-        const QString& a = args[i];
-        if ((a == QLatin1String("--seed") || a == QLatin1String("--invoices")) && i + 1 < args.size()) {
-            bool ok = false;
-            const QString v = args[++i];
-            if (a == QLatin1String("--seed")) {
-                options.seed = v.toULongLong(&ok);
-            } else {
-                options.invoices = v.toInt(&ok);
-                ok = ok && options.invoices >= 0;
-            }
-            if (!ok)
-                throw UsageError{QStringLiteral("valor inválido para %1: %2").arg(a, v)};
-        } else {
-            throw UsageError{QStringLiteral("opção desconhecida: %1").arg(a)};
-        }
+    bool ok = true;
+    if (parser.isSet(seed)) {
+        options.seed = parser.value(seed).toULongLong(&ok);
+        if (!ok)
+            throw UsageError{QStringLiteral("valor inválido para --seed: %1").arg(parser.value(seed))};
+    }
+    if (parser.isSet(invoices)) {
+        options.invoices = parser.value(invoices).toInt(&ok);
+        if (!ok || options.invoices < 0)
+            throw UsageError{QStringLiteral("valor inválido para --invoices: %1").arg(parser.value(invoices))};
     }
     const core::DeploymentSettings s = server::createDatabase(dir, options);
     out(QStringLiteral("Banco de demonstração criado em %1 (semente %2, %3 notas de entrada).\n")
@@ -182,27 +225,27 @@ int create(const QStringList& args)
 
 int sql(const QStringList& args)
 {
-    if (args.isEmpty())
+    QCommandLineParser parser;
+    const QCommandLineOption userOption(QStringLiteral("user"), QString(), QStringLiteral("NOME"));
+    const QCommandLineOption paramOption(QStringLiteral("param"), QString(), QStringLiteral("NOME=VALOR"));
+    const QCommandLineOption csvOption(QStringLiteral("csv"));
+    parser.addOptions({userOption, paramOption, csvOption});
+    if (!parse(parser, args, sqlHelp))
+        return 0;
+    const QStringList positional = parser.positionalArguments();
+    if (positional.isEmpty())
         return usage();
-    const QString dir = args[0];
-    QString user, statement;
-    QStringList params;
-    bool haveStatement = false;
-    for (int i = 1; i < args.size(); ++i) {
-        const QString& a = args[i];
-        if (a == QLatin1String("--user") && i + 1 < args.size()) {
-            user = args[++i];
-        } else if (a == QLatin1String("--param") && i + 1 < args.size()) {
-            params << args[++i];
-        } else if (!haveStatement && !a.startsWith(QLatin1String("--"))) {
-            statement = a;
-            haveStatement = true;
-        } else {
-            throw UsageError{QStringLiteral("argumento inesperado: %1").arg(a)};
-        }
-    }
-    if (!haveStatement || statement.trimmed().isEmpty())
+    if (positional.size() > 2)
+        throw UsageError{QStringLiteral("argumento inesperado: %1").arg(positional[2])};
+    const QString dir = positional[0];
+    const QString statement = positional.value(1);
+    if (statement.trimmed().isEmpty())
         throw UsageError{QStringLiteral("informe o comando")};
+    const QString user = parser.value(userOption);
+    if (parser.isSet(userOption))
+        checkUserName(user);
+    const QStringList params = parser.values(paramOption);
+    const korvaserver::RowFormat format = parser.isSet(csvOption) ? korvaserver::RowFormat::Csv : korvaserver::RowFormat::Text;
 
     const core::DeploymentSettings s = settingsFor(dir, user);
     db::Session session;
@@ -242,19 +285,17 @@ int sql(const QStringList& args)
         q.execSQL();
         return 0;
     }
+    // Forward only: each row is written as it is fetched and then dropped.
+    q.setUniDirectional(true);
     q.open();
-    QString text = q.fieldNames().join(QLatin1Char('\t')) + QLatin1Char('\n');
+    out(korvaserver::rowLine(q.fieldNames(), format));
+    QStringList row;
     for (q.first(); !q.eof(); q.next()) {
-        QStringList row;
+        row.clear();
         for (int i = 0; i < q.fieldCount(); ++i)
-            row << valueText(q.field(i).value());
-        text += row.join(QLatin1Char('\t')) + QLatin1Char('\n');
-        if (text.size() > 1 << 16) {
-            out(text);
-            text.clear();
-        }
+            row << korvaserver::valueText(q.field(i).value());
+        out(korvaserver::rowLine(row, format));
     }
-    out(text);
     q.close();
     return 0;
 }
@@ -263,12 +304,17 @@ int sql(const QStringList& args)
 
 int main(int argc, char** argv)
 {
+    if (argc > 1 && std::strcmp(argv[1], "create") == 0)
+        removeUnfinishedWorkOnSignals();
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments();
-    args.removeFirst();
-    if (args.isEmpty())
+    if (args.size() < 2)
         return usage();
-    const QString command = args.takeFirst();
+    const QString command = args.takeAt(1);
+    if (command == QLatin1String("-h") || command == QLatin1String("--help")) {
+        out(QString::fromUtf8(usageText));
+        return 0;
+    }
     try {
         if (command == QLatin1String("create"))
             return create(args);
