@@ -486,6 +486,10 @@
         <translation>Materials Received</translation>
     </message>
     <message>
+        <source>Nenhuma nota de entrada atende aos filtros informados.</source>
+        <translation>No incoming invoice matches the filters given.</translation>
+    </message>
+    <message>
         <source>Empresa:</source>
         <translation>Company:</translation>
     </message>

@@ -486,6 +486,10 @@
         <translation>Entrada de materiales</translation>
     </message>
     <message>
+        <source>Nenhuma nota de entrada atende aos filtros informados.</source>
+        <translation>Ninguna factura de entrada cumple los filtros indicados.</translation>
+    </message>
+    <message>
         <source>Empresa:</source>
         <translation>Empresa:</translation>
     </message>
@@ -547,7 +551,7 @@
     </message>
     <message>
         <source>Data Entrada</source>
-        <translation>Fecha entrada</translation>
+        <translation>Fecha entr.</translation>
     </message>
     <message>
         <source>Data</source>

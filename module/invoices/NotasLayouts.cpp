@@ -5,6 +5,7 @@
 #include "module/invoices/NotasLayoutsComum.h"
 #include "module/invoices/NotasQueries.h"
 #include "platform/core/Any.h"
+#include "platform/db/Query.h"
 
 #include <array>
 #include <vector>
@@ -109,13 +110,19 @@ DBText& campo(Container& onde, const QString& campo, double esquerda, double top
 {
     DBText& item = onde.addDBText(campo, {esquerda, topo, largura}, fonte, alinhamento);
     if (alinhamento == Align::Right)
-        item.setAutoSize(true);
+        item.setShrinkToFit(true);
     return item;
+}
+
+DBText& valor(Container& onde, const QString& campo, double esquerda, double topo, double largura, const Font& fonte,
+              Align alinhamento)
+{
+    return onde.addDBText(campo, {esquerda, topo, largura}, fonte, alinhamento).setShrinkToFit(true);
 }
 
 Sum& soma(Container& onde, const QString& campo, double direita, double topo, double largura, const Font& fonte)
 {
-    return onde.addSum(campo, Box::rightEdge(direita, topo, largura), fonte, Align::Right).setAutoSize(true);
+    return onde.addSum(campo, Box::rightEdge(direita, topo, largura), fonte, Align::Right).setShrinkToFit(true);
 }
 
 double numero(Pipeline& pipeline, const QString& campo)
@@ -132,7 +139,7 @@ using namespace notas_layout;
 
 namespace {
 
-enum Formato { Simples = 0, Dinheiro = 1, BrancoZero = 2 };
+enum Formato { Simples = 0, Dinheiro = 1, BrancoZero = 2, Data = 4 };
 
 struct Coluna {
     const char* titulo;
@@ -198,8 +205,8 @@ void montaTotais(Band& banda, const Totais& t, const QString& rotulo, double rot
         const auto& [imposto, topo, campos] = l;
         banda.addLabel(QString::fromLatin1(imposto), {t.legendaImposto, topo}, fonte);
         for (size_t i = 0; i < campos.size(); ++i)
-            campo(banda, prefixo + QString::fromLatin1(campos[i]), t.direitas[i] - t.larguras[i], topo, t.larguras[i],
-                  fonte, Align::Right)
+            valor(banda, prefixo + QString::fromLatin1(campos[i]), t.direitas[i] - t.larguras[i], topo, t.larguras[i],
+                  fonte)
                 .setDisplayFormat(kDinheiro);
     }
 }
@@ -226,7 +233,9 @@ Group& montaImpostos(Report& r, Pipeline& pipeline, const Impostos& cfg, Image*&
         else
             cabecalho.addLabel(titulo, {c.esquerda, cfg.topoTitulos}, fonte);
 
-        DBText& d = campo(detalhe, QString::fromLatin1(c.campo), c.esquerda, 0, c.largura, fonte, c.alinhamento);
+        const QString nome = QString::fromLatin1(c.campo);
+        DBText& d = (c.formato & (Dinheiro | Data)) ? valor(detalhe, nome, c.esquerda, 0, c.largura, fonte, c.alinhamento)
+                                                   : campo(detalhe, nome, c.esquerda, 0, c.largura, fonte, c.alinhamento);
         if (c.formato & Dinheiro)
             d.setDisplayFormat(kDinheiro);
         if (c.formato & BrancoZero)
@@ -292,7 +301,8 @@ NotasLayouts::NotasLayouts(NotasQueries& consultas, Opcoes opcoes)
       m_ppBDENotasNota(&consultas.DS_NotasNota, QStringLiteral("ppBDENotasNota")),
       m_ppBDENotasItens(&consultas.DS_NotasItens, QStringLiteral("ppBDENotasItens")),
       m_ppBDEVencimentos(&consultas.DS_Vencimentos, QStringLiteral("ppBDEVencimentos")),
-      m_ppBDEDadosPatrimonial(&consultas.Ds_DadosPatrimonial, QStringLiteral("ppBDEDadosPatrimonial"))
+      m_ppBDEDadosPatrimonial(&consultas.Ds_DadosPatrimonial, QStringLiteral("ppBDEDadosPatrimonial")),
+      m_ppBDELegendas(&consultas.DS_NotasLegendas, QStringLiteral("ppBDELegendas"))
 {
     m_ppBDEVencimentos.setMasterPipeline(&m_ppBDENotasItens);
     m_ppBDEDadosPatrimonial.setMasterPipeline(&m_ppBDENotasItens);
@@ -304,6 +314,48 @@ NotasLayouts::NotasLayouts(NotasQueries& consultas, Opcoes opcoes)
     montaNotasFornecedor();
     montaNotasNota();
     montaNotasItens();
+    montaSemNotas(m_ppRelNotasData, m_ppBDENotasData);
+    montaSemNotas(m_ppRelNotasFornecedor, m_ppBDENotasFornecedor);
+    montaSemNotas(m_ppRelNotasNota, m_ppBDENotasNota);
+    montaSemNotas(m_ppRelNotasItens, m_ppBDENotasItens);
+}
+
+namespace {
+const char* const kSemNotas = "Nenhuma nota de entrada atende aos filtros informados.";
+} // namespace
+
+QString NotasLayouts::mensagemSemNotas()
+{
+    return QCoreApplication::translate(notas::kContextoRelatorios, kSemNotas);
+}
+
+bool NotasLayouts::semNotas(Report& layout)
+{
+    return layout.pipeline() && layout.pipeline()->active() && layout.pipeline()->isEmpty();
+}
+
+// A run over no invoices still shows what was asked: the page header's
+// captions (and the user in the footer) come from the caption statement,
+// as there is no row to read them from, and the body says nothing matched.
+void NotasLayouts::montaSemNotas(Report& relatorio, Pipeline& linhas)
+{
+    std::vector<DataTextItem*> doFiltro;
+    for (Band* banda : {&relatorio.pageHeader(), &relatorio.pageFooter()})
+        for (int i = 0; i < banda->itemCount(); ++i)
+            if (banda->item(i).type() == Item::Type::DBText)
+                doFiltro.push_back(static_cast<DataTextItem*>(&banda->item(i)));
+    relatorio.pageHeader().beforePrint = [this, &linhas, doFiltro] {
+        auto* consulta = dynamic_cast<db::Query*>(linhas.dataSet());
+        const bool semLinhas = consulta && linhas.active() && linhas.isEmpty();
+        if (semLinhas)
+            m_consultas.abreLegendas(*consulta);
+        for (DataTextItem* item : doFiltro)
+            item->setPipeline(semLinhas ? &m_ppBDELegendas : nullptr);
+    };
+    relatorio.noData().setHeight(10.0);
+    relatorio.noData()
+        .addLabel(QString::fromUtf8(kSemNotas), {0.53, 3.0}, arial(8, Bold))
+        .setName(QStringLiteral("lblSemNotas"));
 }
 
 NotasLayouts::~NotasLayouts() = default;
@@ -359,7 +411,7 @@ void NotasLayouts::montaNotasData()
     Group& grupo = montaImpostos(r, m_ppBDENotasData, cfg, ppImage2);
     Band& cabecalho = grupo.header();
     cabecalho.addLabel(QStringLiteral("Data Entrada"), {0.53, 1.06}, arial(8, Bold));
-    cabecalho.addDBText(QStringLiteral("DATA_ENTRADA"), {19.32, 1.06, 38.89}, arial(8, Bold));
+    valor(cabecalho, QStringLiteral("DATA_ENTRADA"), 19.32, 1.06, 38.89, arial(8, Bold), Align::Left);
     cabecalho.addLine({0, 6.08, r.printableWidth()});
     cabecalho.addLine({0, 9.79, r.printableWidth()});
     r.beforePrint = [this] { ppRelNotasDataBeforePrint(); };
@@ -379,7 +431,7 @@ void NotasLayouts::montaNotasFornecedor()
         .colunas = junta(
             {
                 {"Emp", "CODIGO_EMPRESA", 0.00, 7.67, R, Simples, 1.85},
-                {"Data Entrada", "DATA_ENTRADA", 11.11, 23.55, L, Simples},
+                {"Data Entrada", "DATA_ENTRADA", 11.11, 23.55, L, Data},
                 {"Número", "NOTA_ENTRADA_COMPLEMENTO", 37.31, 23.55, R, Simples, 51.86},
                 {"Série", "SERIE", 61.91, 7.67, C, Simples},
                 {"Categoria", "CATEGORIA", 73.82, 68.53, L, Simples},
@@ -432,7 +484,7 @@ void NotasLayouts::montaNotasNota()
         .colunas = junta(
             {
                 {"Emp", "CODIGO_EMPRESA", 0.00, 7.67, R, Simples, 1.85},
-                {"Data Entrada", "DATA_ENTRADA", 12.44, 22.23, C, Simples, 16.40},
+                {"Data Entrada", "DATA_ENTRADA", 12.44, 22.23, C, Data, 16.40},
                 {"Fornecedor", "FORNECEDOR", 41.27, 67.47, L, Simples},
                 {"Categoria", "CATEGORIA", 109.80, 52.92, L, Simples},
                 {"Valor Total", "TOTAL_NOTA", 163.25, 14.82, R, Dinheiro},
@@ -458,7 +510,10 @@ void NotasLayouts::montaNotasNota()
     Band& cabecalho = grupo.header();
     const Font negrito = arial(8, Bold);
     cabecalho.addLabel(QStringLiteral("NÚMERO NOTA"), {1.06, 1.32}, negrito);
-    campo(cabecalho, QStringLiteral("NOTA_ENTRADA"), 23.02, 1.32, 46.83 - 23.02, negrito, Align::Right);
+    // Its box holds any number; sized to the number, it leaves the room
+    // before it to a longer caption of another language.
+    cabecalho.addDBText(QStringLiteral("NOTA_ENTRADA"), Box::rightEdge(46.83, 1.32, 46.83 - 23.02), negrito, Align::Right)
+        .setAutoSize(true);
     cabecalho.addLabel(QStringLiteral("SÉRIE"), {47.62, 1.32}, negrito);
     cabecalho.addDBText(QStringLiteral("SERIE"), {56.62, 1.32, 7.67}, negrito, Align::Center);
     cabecalho.addLine({0, 6.08, r.printableWidth()});

@@ -34,11 +34,18 @@ public:
     // (or last) run: the dialog's field when one was given.
     double totalProdutos() const { return *m_totalProdutos; }
 
+    // The line a layout prints in place of the invoices when its statement
+    // found none, in the language of the moment.
+    static QString mensagemSemNotas();
+    // True when the layout's statement is open and found no invoice.
+    static bool semNotas(report::Report& layout);
+
 private:
     void montaNotasData();
     void montaNotasFornecedor();
     void montaNotasNota();
     void montaNotasItens();
+    void montaSemNotas(report::Report& relatorio, report::Pipeline& linhas);
 
     // Event handlers.
     void ppRelNotasDataBeforePrint();
@@ -66,6 +73,7 @@ private:
     report::Pipeline m_ppBDENotasItens;
     report::Pipeline m_ppBDEVencimentos;
     report::Pipeline m_ppBDEDadosPatrimonial;
+    report::Pipeline m_ppBDELegendas;
 
     report::Report m_ppRelNotasData;
     report::Report m_ppRelNotasFornecedor;

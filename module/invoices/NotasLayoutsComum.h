@@ -46,10 +46,15 @@ void montaRodape(report::Report& relatorio, const Rodape& r);
 // layout (its tag remembers the attempt); never fails.
 void carregaLogotipo(report::Image& imagem);
 
-// A data item of a column. Right-aligned items keep their right edge and
-// widen to the left for a longer value rather than losing digits.
+// A data item of a column. Right-aligned items (numbers) keep their box and
+// print smaller for a longer value rather than losing digits or running into
+// their neighbours.
 report::DBText& campo(report::Container& onde, const QString& campo, double esquerda, double topo, double largura,
                       const report::Font& fonte, report::Align alinhamento);
+// An amount, quantity or date: its box and alignment stay; a value wider than
+// the box prints smaller (shrink to fit), so it never runs into its neighbours.
+report::DBText& valor(report::Container& onde, const QString& campo, double esquerda, double topo, double largura,
+                      const report::Font& fonte, report::Align alinhamento = report::Align::Right);
 report::Sum& soma(report::Container& onde, const QString& campo, double direita, double topo, double largura,
                   const report::Font& fonte);
 

@@ -10,6 +10,7 @@ namespace {
 const QStringList kNomes = {
     QStringLiteral("Q_NotasData"),       QStringLiteral("Q_NotasFornecedor"), QStringLiteral("Q_NotasNota"),
     QStringLiteral("Q_NotasItens"),      QStringLiteral("Q_DadosPatrimonial"), QStringLiteral("Q_Vencimentos"),
+    QStringLiteral("Q_NotasLegendas"),
 };
 } // namespace
 
@@ -33,6 +34,7 @@ NotasQueries::~NotasQueries()
     Q_DadosPatrimonial.setMasterSource(nullptr);
     Q_DadosPatrimonial.close();
     Q_Vencimentos.close();
+    Q_NotasLegendas.close();
 }
 
 void NotasQueries::monta()
@@ -103,8 +105,8 @@ void NotasQueries::Q_VencimentosBeforeOpen(db::DataSet&)
 
 db::Query& NotasQueries::consulta(const QString& nome)
 {
-    db::Query* const todas[] = {&Q_NotasData,  &Q_NotasFornecedor,  &Q_NotasNota,
-                                &Q_NotasItens, &Q_DadosPatrimonial, &Q_Vencimentos};
+    db::Query* const todas[] = {&Q_NotasData,  &Q_NotasFornecedor,  &Q_NotasNota,    &Q_NotasItens,
+                                &Q_DadosPatrimonial, &Q_Vencimentos, &Q_NotasLegendas};
     for (int i = 0; i < kNomes.size(); ++i)
         if (kNomes.at(i).compare(nome, Qt::CaseInsensitive) == 0)
             return *todas[i];
@@ -121,6 +123,13 @@ void NotasQueries::vinculaFiltros(db::Query& query, const FiltroNotas& filtro)
     query.paramByName(QStringLiteral("NOTA")).setAsInteger(filtro.nota);
     query.paramByName(QStringLiteral("CATEGORIA")).setAsInteger(filtro.categoria);
     query.paramByName(QStringLiteral("EMPENHO")).setAsInteger(filtro.empenho);
+}
+
+void NotasQueries::abreLegendas(const db::Query& relatorio)
+{
+    Q_NotasLegendas.close();
+    Q_NotasLegendas.setParams(relatorio.params());
+    Q_NotasLegendas.open();
 }
 
 QStringList NotasQueries::nomes()

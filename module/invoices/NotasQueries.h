@@ -42,6 +42,9 @@ public:
     db::Query Q_NotasItens;
     db::Query Q_DadosPatrimonial;
     db::Query Q_Vencimentos;
+    // The page-header captions of a filter, for a run with no rows to read
+    // them from.
+    db::Query Q_NotasLegendas;
 
     db::DataSource DS_NotasData{&Q_NotasData};
     db::DataSource DS_NotasFornecedor{&Q_NotasFornecedor};
@@ -49,6 +52,7 @@ public:
     db::DataSource DS_NotasItens{&Q_NotasItens};
     db::DataSource Ds_DadosPatrimonial{&Q_DadosPatrimonial};
     db::DataSource DS_Vencimentos{&Q_Vencimentos};
+    db::DataSource DS_NotasLegendas{&Q_NotasLegendas};
 
     // Query events.
     void Q_NotasItensAfterOpen(db::DataSet& dataSet);
@@ -56,15 +60,17 @@ public:
     void Q_DadosPatrimonialBeforeOpen(db::DataSet& dataSet);
     void Q_VencimentosBeforeOpen(db::DataSet& dataSet);
 
-    // One of the six statements by its name (letter case ignored); raises
+    // One of the seven statements by its name (letter case ignored); raises
     // core::Error for any other name.
     db::Query& consulta(const QString& nome);
 
     // Closes one of the four report statements and binds the seven filter
     // parameters, in the dialog's order.
     static void vinculaFiltros(db::Query& query, const FiltroNotas& filtro);
+    // Opens Q_NotasLegendas over the filters bound to a report statement.
+    void abreLegendas(const db::Query& relatorio);
 
-    // The names of the six statements, report statements first.
+    // The names of the seven statements, report statements first.
     static QStringList nomes();
     // The Oracle text of a statement as the module keeps it; raises core::Error
     // when the module holds no statement of that name.

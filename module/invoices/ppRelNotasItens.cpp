@@ -50,7 +50,7 @@ void NotasLayouts::montaNotasItens()
 
     const double linhaNota = 3.70;
     campo(cabecalho, QStringLiteral("CODIGO_EMPRESA"), 0.00, linhaNota, 6.62, fonte, Align::Right);
-    cabecalho.addDBText(QStringLiteral("DATA_EMISSAO"), {7.14, linhaNota, 12.70}, fonte);
+    valor(cabecalho, QStringLiteral("DATA_EMISSAO"), 7.14, linhaNota, 12.70, fonte, Align::Left);
     campo(cabecalho, QStringLiteral("NOTA_ENTRADA"), 20.37, linhaNota, 11.38, fonte, Align::Right);
     cabecalho.addDBText(QStringLiteral("SERIE"), {32.54, linhaNota, 7.67}, fonte, Align::Center);
     // The supplier line and, for a rural property, the property line below it.
@@ -59,10 +59,8 @@ void NotasLayouts::montaNotasItens()
         .setName(QStringLiteral("ppDBMemo1"));
     cabecalho.addDBText(QStringLiteral("NATUREZA"), {98.16, linhaNota, 10.05}, fonte).setBlankWhenZero(true);
     cabecalho.addDBText(QStringLiteral("CATEGORIA"), {108.48, linhaNota, 50.54}, fonte);
-    campo(cabecalho, QStringLiteral("TOTAL_NOTA"), 159.81, linhaNota, 14.82, fonte, Align::Right)
-        .setDisplayFormat(kDinheiro);
-    campo(cabecalho, QStringLiteral("VALOR_TOTAL"), 178.59, linhaNota, 14.82, fonte, Align::Right)
-        .setDisplayFormat(kDinheiro);
+    valor(cabecalho, QStringLiteral("TOTAL_NOTA"), 159.81, linhaNota, 14.82, fonte).setDisplayFormat(kDinheiro);
+    valor(cabecalho, QStringLiteral("VALOR_TOTAL"), 178.59, linhaNota, 14.82, fonte).setDisplayFormat(kDinheiro);
 
     // Instalments: the caption and the four-column sub-report, both moving
     // down with the supplier text.
@@ -80,9 +78,8 @@ void NotasLayouts::montaNotasItens()
     vencimentos.setPipeline(&m_ppBDEVencimentos);
     vencimentos.setColumns(4, 48.91);
     Band& parcela = vencimentos.detail().setHeight(3.70);
-    parcela.addDBText(QStringLiteral("DATA_VENCIMENTO"), {0.58, 0.75, 13.14}, fonte);
-    campo(parcela, QStringLiteral("VALOR"), 14.25, 0.75, 26.59 - 14.25, fonte, Align::Right)
-        .setDisplayFormat(kDinheiro);
+    valor(parcela, QStringLiteral("DATA_VENCIMENTO"), 0.58, 0.75, 13.14, fonte, Align::Left);
+    valor(parcela, QStringLiteral("VALOR"), 14.25, 0.75, 26.59 - 14.25, fonte).setDisplayFormat(kDinheiro);
 
     // Item headings, right below the instalments (or the invoice line).
     Region& RG_Titulo = cabecalho.addRegion({0, 12.11, largura, 6.17})
@@ -109,14 +106,11 @@ void NotasLayouts::montaNotasItens()
     campo(ppDetalhe, QStringLiteral("CODIGO_ALMOXARIFADO"), 0.53, linhaItem, 11.91, fonte, Align::Right);
     campo(ppDetalhe, QStringLiteral("CODIGO_MATERIAL"), 13.23, linhaItem, 21.43, fonte, Align::Right);
     ppDetalhe.addDBText(QStringLiteral("NOME_MATERIAL"), {39.16, linhaItem, 66.59}, fonte);
-    campo(ppDetalhe, QStringLiteral("QUANTIDADE_CAIXA"), 107.69, linhaItem, 17.20, fonte, Align::Right);
-    campo(ppDetalhe, QStringLiteral("QUANTIDADE"), 126.55, linhaItem, 17.20, fonte, Align::Right)
-        .setDisplayFormat(kQuantidade);
+    valor(ppDetalhe, QStringLiteral("QUANTIDADE_CAIXA"), 107.69, linhaItem, 17.20, fonte);
+    valor(ppDetalhe, QStringLiteral("QUANTIDADE"), 126.55, linhaItem, 17.20, fonte).setDisplayFormat(kQuantidade);
     ppDetalhe.addDBText(QStringLiteral("CODIGO_UNIDADE_MEDIDA"), {145.44, linhaItem, 7.94}, fonte);
-    campo(ppDetalhe, QStringLiteral("VALOR_UNITARIO"), 156.16, linhaItem, 17.20, fonte, Align::Right)
-        .setDisplayFormat(kQuantidade);
-    campo(ppDetalhe, QStringLiteral("VALOR_TOTAL_ITEM"), 176.21, linhaItem, 17.20, fonte, Align::Right)
-        .setDisplayFormat(kQuantidade);
+    valor(ppDetalhe, QStringLiteral("VALOR_UNITARIO"), 156.16, linhaItem, 17.20, fonte).setDisplayFormat(kQuantidade);
+    valor(ppDetalhe, QStringLiteral("VALOR_TOTAL_ITEM"), 176.21, linhaItem, 17.20, fonte).setDisplayFormat(kQuantidade);
 
     ppSR_DadosPatrimonial =
         &ppDetalhe.addSubReport({0, 3.70, largura, 4.23}).setName(QStringLiteral("ppSR_DadosPatrimonial"));
@@ -154,7 +148,9 @@ void NotasLayouts::montaNotasItens()
     soma(resumo, QStringLiteral("QUANTIDADE_CAIXA"), 124.89, 0.27, 17.20, fonte);
     soma(resumo, QStringLiteral("QUANTIDADE"), 143.75, 0.27, 17.20, fonte).setDisplayFormat(kQuantidade);
     ppLabel88 = &resumo.addLabel(QStringLiteral("Label88"), {150.02, 0.27, 173.83 - 150.02}, fonte, Align::Right)
-                     .setName(QStringLiteral("ppLabel88"));
+                     .setName(QStringLiteral("ppLabel88"))
+                     .setAutoSize(false)
+                     .setShrinkToFit(true);
     soma(resumo, QStringLiteral("VALOR_TOTAL_ITEM"), 193.41, 0.27, 17.20, fonte).setDisplayFormat(kQuantidade);
     resumo.beforePrint = [this] { ppSummaryBand3BeforePrint(); };
 

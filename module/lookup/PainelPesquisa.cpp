@@ -22,26 +22,19 @@ ui::ToolBar* BarraOkCancela(QWidget* janela, QToolButton*& ok, QToolButton*& can
     return barra;
 }
 
-PainelPesquisa PainelPesquisa::monta(QWidget* janela, const QStringList& listaOperadores, Arranjo arranjo)
+PainelPesquisa PainelPesquisa::monta(QWidget* janela, const QStringList& listaOperadores)
 {
     PainelPesquisa p;
     p.painel = new QFrame(janela);
     p.painel->setObjectName(QStringLiteral("Panel1"));
     p.painel->setFrameShape(QFrame::StyledPanel);
-    QHBoxLayout* busca = nullptr;
-    if (arranjo == Arranjo::DuasLinhas) {
-        auto* linhas = new QVBoxLayout(p.painel);
-        linhas->setContentsMargins(6, 4, 6, 4);
-        linhas->setSpacing(2);
-        busca = new QHBoxLayout;
-        p.linha = new QHBoxLayout;
-        linhas->addLayout(busca);
-        linhas->addLayout(p.linha);
-    } else {
-        p.linha = new QHBoxLayout(p.painel);
-        p.linha->setContentsMargins(6, 4, 6, 4);
-        busca = p.linha;
-    }
+    auto* linhas = new QVBoxLayout(p.painel);
+    linhas->setContentsMargins(6, 4, 6, 4);
+    linhas->setSpacing(2);
+    auto* busca = new QHBoxLayout;
+    p.linha = new QHBoxLayout;
+    linhas->addLayout(busca);
+    linhas->addLayout(p.linha);
 
     // Never narrower than their longest item: the word box gives way instead.
     p.campos = new QComboBox(p.painel);

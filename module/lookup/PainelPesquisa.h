@@ -21,17 +21,17 @@ class ToolBar;
 // The lookups' tool bar with "&OK" and "&Cancela" (B_OK, B_Cancela).
 ui::ToolBar* BarraOkCancela(QWidget* janela, QToolButton*& ok, QToolButton*& cancela);
 
-// The search row of the lookups with predicates: the field, the operator, the
-// word and the letter case, in a framed panel. The word box takes the room the
-// lists leave, never less than palavraMinima. The widgets belong to the panel,
-// which belongs to the window it was built in.
+// The search row of the lookups with predicates, in a framed panel: the field,
+// the operator and the word on one line, the word box taking the room the
+// lists leave (never less than palavraMinima); the letter case below, where
+// the window adds its own buttons. On one line they would not fit the
+// windows' stored widths. The widgets belong to the panel, which belongs to
+// the window it was built in.
 struct PainelPesquisa {
-    // A narrow window puts the letter case on a second line below the word.
-    enum class Arranjo { UmaLinha, DuasLinhas };
     static constexpr int palavraMinima = 100;
 
     QFrame* painel = nullptr;
-    QHBoxLayout* linha = nullptr; // the window may add its own buttons after the case choice
+    QHBoxLayout* linha = nullptr; // the letter case's line; the window adds its buttons after it
     QComboBox* campos = nullptr;
     QComboBox* operadores = nullptr;
     QLineEdit* palavra = nullptr;
@@ -39,8 +39,7 @@ struct PainelPesquisa {
     QRadioButton* minusculas = nullptr;
     QRadioButton* identico = nullptr;
 
-    static PainelPesquisa monta(QWidget* janela, const QStringList& listaOperadores,
-                                Arranjo arranjo = Arranjo::UmaLinha);
+    static PainelPesquisa monta(QWidget* janela, const QStringList& listaOperadores);
 
     // Points a lookup's public widget names at this row's widgets.
     template <class Janela>

@@ -64,6 +64,7 @@ TF_PesquisaGlobal2::TF_PesquisaGlobal2(QWidget* owner) : QDialog(owner)
     B_Pesquisa->setObjectName(QStringLiteral("B_Pesquisa"));
     B_Pesquisa->setIcon(notas::icones::pesquisa());
     B_Pesquisa->setAutoDefault(false);
+    linha->addStretch(1);
     linha->addWidget(B_Pesquisa);
     layout->addWidget(Panel1);
 

@@ -126,9 +126,7 @@ TF_PesquisaMultiplaSelecao::TF_PesquisaMultiplaSelecao(QWidget* owner) : QDialog
     B_Localiza->setEnabled(false);
     layout->addWidget(ToolBar1);
 
-    // 516 pixels hold the lists and a usable word box only with the letter
-    // case and the marking buttons on a line of their own.
-    m_busca = PainelPesquisa::monta(this, Operadores(), PainelPesquisa::Arranjo::DuasLinhas);
+    m_busca = PainelPesquisa::monta(this, Operadores());
     m_busca.expoe(*this);
     QFrame* painel = m_busca.painel;
     QHBoxLayout* linha = m_busca.linha;

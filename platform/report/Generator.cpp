@@ -495,6 +495,8 @@ private:
                 x = item.left() + (item.width() - tw) / 2;
             w = tw;
         } else if (!m_metrics.fits(font, shown, w)) {
+            if (item.shrinkToFit())
+                return emitShrunk(item, shown, out, ox + x, oy + top, h);
             // What does not fit in a fixed box is cut at a whole character,
             // keeping the side the text is aligned to.
             if (item.alignment() == Align::Right)
@@ -504,6 +506,42 @@ private:
         }
         if (!shown.isEmpty())
             out.addText(ox + x, oy + top, w, h, item.alignment(), m_resources->fontIndex(font), shown);
+        return h;
+    }
+
+    // A text too wide for its fixed box at its own size (see
+    // TextItem::setShrinkToFit), its box at x, y on the page.
+    double emitShrunk(const TextItem& item, QStringView text, Page& out, double x, double y, double h)
+    {
+        const Font& font = item.font();
+        const double boxWidth = item.width();
+        // Sizes go in tenths of a point, so a run uses few distinct fonts.
+        const int smallest = int(std::ceil(item.minimumFontSize() * 10.0 - 1e-6));
+        const int below = int(std::ceil(font.size * 10.0 - 1e-6)) - 1; // the largest size under the item's own
+        Font shrunk = font;
+        if (smallest <= below) {
+            // Widths follow the size almost but not quite in proportion:
+            // start just above that size and step down until it fits.
+            const double proportional = font.size * boxWidth / m_metrics.width(font, text);
+            int size = std::clamp(int(std::floor(proportional * 10.0 + 1e-6)) + 2, smallest, below);
+            shrunk.size = size / 10.0;
+            while (size > smallest && !m_metrics.fits(shrunk, text, boxWidth))
+                shrunk.size = --size / 10.0;
+        }
+        double w = boxWidth;
+        if (!m_metrics.fits(shrunk, text, boxWidth)) {
+            // Not even the smallest size holds it: it prints whole, its box
+            // widened on the side away from its alignment.
+            const double extra = m_metrics.width(shrunk, text) - boxWidth;
+            if (item.alignment() == Align::Right)
+                x -= extra;
+            else if (item.alignment() == Align::Center)
+                x -= extra / 2;
+            w += extra;
+        }
+        // On the baseline the text has at its own size.
+        const double drop = std::max(0.0, m_metrics.ascent(font) - m_metrics.ascent(shrunk));
+        out.addText(x, y + drop, w, std::max(0.0, h - drop), item.alignment(), m_resources->fontIndex(shrunk), text);
         return h;
     }
 
@@ -754,6 +792,7 @@ void BodyRun::start()
     }
     pipeline->openOrRewind();
     if (pipeline->eof()) {
+        printBand(m_body.noData());
         m_phase = Phase::Done;
         if (m_body.afterPrint)
             m_body.afterPrint();

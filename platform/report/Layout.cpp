@@ -211,7 +211,10 @@ Group::Group(ReportBase& owner, const QString& breakField)
 }
 
 ReportBase::ReportBase()
-    : m_title(*this, Band::Kind::Title), m_detail(*this, Band::Kind::Detail), m_summary(*this, Band::Kind::Summary)
+    : m_title(*this, Band::Kind::Title),
+      m_detail(*this, Band::Kind::Detail),
+      m_summary(*this, Band::Kind::Summary),
+      m_noData(*this, Band::Kind::NoData)
 {
 }
 
@@ -232,6 +235,7 @@ std::vector<Band*> ReportBase::bands()
     for (auto it = m_groups.rbegin(); it != m_groups.rend(); ++it)
         out.push_back(&(*it)->footer());
     out.push_back(&m_summary);
+    out.push_back(&m_noData);
     return out;
 }
 

@@ -99,6 +99,23 @@ public:
     bool blankWhenZero() const { return m_blankWhenZero; }
     void setBlankWhenZero(bool on) { m_blankWhenZero = on; }
 
+    // Shrink to fit (off by default), for one-line texts in a fixed box: a
+    // text wider than its box prints in a smaller size, down to
+    // minimumFontSize() points, in the same box and alignment and on the
+    // same baseline. What not even that holds prints whole at the smallest
+    // size, its box widened on the side away from its alignment (into the
+    // room the layout leaves beside it): a figure never loses a digit. The
+    // page records the size used, so every output draws the same. No effect
+    // on an item whose width follows its text.
+    static constexpr double kShrinkFloor = 5.0;
+    bool shrinkToFit() const { return m_shrinkToFit; }
+    double minimumFontSize() const { return m_minimumFontSize; }
+    void setShrinkToFit(bool on, double minimumPoints = kShrinkFloor)
+    {
+        m_shrinkToFit = on;
+        m_minimumFontSize = minimumPoints;
+    }
+
 protected:
     TextItem(Type type, Container& parent, const Box& box, const Font& font, Align align)
         : Item(type, parent, box), m_font(font), m_align(align) {}
@@ -108,6 +125,8 @@ private:
     Align m_align;
     QString m_displayFormat;
     bool m_blankWhenZero = false;
+    bool m_shrinkToFit = false;
+    double m_minimumFontSize = kShrinkFloor;
 };
 
 // A text item reading a field of a pipeline (its report's pipeline unless set).
@@ -161,6 +180,12 @@ public:
     Self& setBlankWhenZero(bool on = true) requires std::derived_from<Base, TextItem>
     {
         Base::setBlankWhenZero(on);
+        return self();
+    }
+    Self& setShrinkToFit(bool on = true, double minimumPoints = TextItem::kShrinkFloor)
+        requires std::derived_from<Base, TextItem>
+    {
+        Base::setShrinkToFit(on, minimumPoints);
         return self();
     }
     Self& setField(const QString& field) requires std::derived_from<Base, DataTextItem>
@@ -394,7 +419,7 @@ private:
 
 class Band : public Container {
 public:
-    enum class Kind { Title, PageHeader, GroupHeader, GroupFooter, Detail, Summary, PageFooter };
+    enum class Kind { Title, PageHeader, GroupHeader, GroupFooter, Detail, Summary, PageFooter, NoData };
 
     Band(ReportBase& owner, Kind kind);
 
@@ -479,6 +504,10 @@ public:
     const Band& title() const { return m_title; }
     const Band& detail() const { return m_detail; }
     const Band& summary() const { return m_summary; }
+    // Printed once, in the place of the body, by a run whose pipeline has no
+    // rows (say what was asked and that nothing matched); unused by default.
+    Band& noData() { return m_noData; }
+    const Band& noData() const { return m_noData; }
 
     // Groups nest in the order they are added (the first is the outermost).
     Group& addGroup(const QString& breakField);
@@ -503,6 +532,7 @@ private:
     Band m_title;
     Band m_detail;
     Band m_summary;
+    Band m_noData;
     std::vector<std::unique_ptr<Group>> m_groups;
 };
 

@@ -33,7 +33,7 @@ public:
 
     double lineHeight(const Font& font);  // ascent + descent, mm
     double lineSpacing(const Font& font); // distance between lines of a block, mm
-    double ascent(const Font& font);      // top of a line to its baseline, mm
+    double ascent(const Font& font);      // top of the line to its baseline, mm
     double width(const Font& font, QStringView text);
     // True when text fits in width mm (a quick estimate settles most cases).
     bool fits(const Font& font, QStringView text, double width);

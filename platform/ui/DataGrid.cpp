@@ -215,7 +215,10 @@ public:
             || index.data(Qt::ToolTipRole).isValid())
             return QStyledItemDelegate::helpEvent(event, view, option, index);
         const QString text = index.data(Qt::DisplayRole).toString();
-        if (text.isEmpty() || sizeHint(option, index).width() <= option.rect.width()) {
+        // A cell shows one line: the lines after a break are cut as well.
+        const bool severalLines = text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'))
+                                  || text.contains(QChar::LineSeparator);
+        if (text.isEmpty() || (!severalLines && sizeHint(option, index).width() <= option.rect.width())) {
             QToolTip::hideText();
             return true;
         }

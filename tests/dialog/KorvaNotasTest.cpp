@@ -15,6 +15,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -190,6 +191,40 @@ TEST_F(KorvaNotasTest, WritesTheReportInTheLanguageAsked)
     }
     EXPECT_FALSE(espanhol.contains(QStringLiteral("Fornecedor:")));
     EXPECT_FALSE(ingles.contains(QStringLiteral("Fornecedor:")));
+}
+
+// A period without invoices: a one-page file that shows what was asked and
+// says that nothing matched, the same words on standard error, exit 0.
+TEST_F(KorvaNotasTest, AnEmptyPeriodSaysSoAndStillWritesTheFile)
+{
+    struct Caso {
+        const char* idioma;
+        const char* mensagem;
+        const char* periodo;
+    };
+    const Caso casos[] = {
+        {"1", "Nenhuma nota de entrada atende aos filtros informados.", "01/01/2030 à 31/01/2030"},
+        {"2", "Ninguna factura de entrada cumple los filtros indicados.", "01/01/2030 a 31/01/2030"},
+        {"3", "No incoming invoice matches the filters given.", "01/01/2030 to 31/01/2030"},
+    };
+    for (const Caso& c : casos) {
+        const QString json = tmp.filePath(QStringLiteral("vazio-%1.json").arg(QLatin1String(c.idioma)));
+        const Resultado r = korvaNotas({QStringLiteral("--db"), s_db->dir(), QStringLiteral("--inicial"),
+                                        QStringLiteral("01/01/2030"), QStringLiteral("--final"), QStringLiteral("31/01/2030"),
+                                        QStringLiteral("--empresa"), QStringLiteral("1"), QStringLiteral("--idioma"),
+                                        QLatin1String(c.idioma), QStringLiteral("--saida"), json});
+        EXPECT_EQ(r.codigo, 0) << r.erros.toStdString();
+        EXPECT_TRUE(r.erros.contains(QString::fromUtf8(c.mensagem))) << r.erros.toStdString();
+        const QStringList textos = textosDasPaginas(json);
+        EXPECT_TRUE(textos.contains(QString::fromUtf8(c.mensagem))) << textos.join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(textos.contains(QString::fromUtf8(c.periodo))) << textos.join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(std::any_of(textos.begin(), textos.end(), [](const QString& t) { return t.startsWith(QLatin1String("1 - ")); }))
+            << "the company asked for: " << textos.join(QLatin1Char('|')).toStdString();
+    }
+    // A period with invoices says nothing of the kind.
+    const Resultado cheio = korvaNotas(base() + QStringList{QStringLiteral("--saida"), tmp.filePath(QStringLiteral("cheio.json"))});
+    EXPECT_EQ(cheio.codigo, 0);
+    EXPECT_FALSE(cheio.erros.contains(QStringLiteral("Nenhuma nota de entrada"))) << cheio.erros.toStdString();
 }
 
 // Pairs of texts whose boxes overlap, page by page ("page:first:second").

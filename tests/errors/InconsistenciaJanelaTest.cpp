@@ -75,12 +75,16 @@ TEST_P(InconsistenciaJanela, OpensCentredAndTheDescriptionTakesTheRestCutAtItsEd
                                                            QStringLiteral("NF"), QStringLiteral("200"), curta});
     server::testing::queueInconsistency(hostConnection(), {1, core::DateTime::fromParts(2026, 2, 1), 3,
                                                            QStringLiteral("NF"), QStringLiteral("300"), longa});
+    // Short, but on two lines: the cell shows the first.
+    const QString linhas = QStringLiteral("Sem conta\n\nsem centro");
+    server::testing::queueInconsistency(hostConnection(), {1, core::DateTime::fromParts(2026, 2, 2), 4,
+                                                           QStringLiteral("NF"), QStringLiteral("400"), linhas});
 
     QSize tamanho;
     QRect moldura;
     bool rolagem = true;
     int fimDaDescricao = 0, largura = 0, titulo = 0, coluna = 0, texto = 0;
-    QString dicaLonga, dicaCurta, tituloMostrado;
+    QString dicaLonga, dicaCurta, dicaLinhas, tituloMostrado;
     m_modal.whenModal([&](QWidget* w) {
         auto* janela = qobject_cast<TF_ProcessarContabilizacaoInconsistencia*>(w);
         ASSERT_NE(janela, nullptr) << testsupport::describe(w).toStdString();
@@ -97,9 +101,10 @@ TEST_P(InconsistenciaJanela, OpensCentredAndTheDescriptionTakesTheRestCutAtItsEd
                  + 2 * titulos->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, titulos);
         coluna = titulos->sectionSize(5);
         texto = view->fontMetrics().horizontalAdvance(longa);
-        // Rows by date: the short description first.
+        // Rows by date: the short description, the long one, the one on two lines.
         dicaCurta = dicaDaCelula(view, 0, 5);
         dicaLonga = dicaDaCelula(view, 1, 5);
+        dicaLinhas = dicaDaCelula(view, 2, 5);
         testsupport::saveScreenshot(
             w, QStringLiteral("inconsistencias_%1").arg(ui::LanguageDispatcher::languageCode(GetParam())));
         janela->B_Sair->click();
@@ -123,6 +128,7 @@ TEST_P(InconsistenciaJanela, OpensCentredAndTheDescriptionTakesTheRestCutAtItsEd
     EXPECT_GT(texto, coluna);
     EXPECT_TRUE(dicaLonga.contains(longa)) << dicaLonga.toStdString();
     EXPECT_TRUE(dicaCurta.isEmpty()) << dicaCurta.toStdString();
+    EXPECT_TRUE(dicaLinhas.contains(QStringLiteral("sem centro"))) << dicaLinhas.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Idiomas, InconsistenciaJanela, ::testing::Values(1, 2, 3),

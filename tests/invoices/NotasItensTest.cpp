@@ -83,16 +83,41 @@ TEST_F(NotasItens, QuantitiesAndValueOfMergedItems)
     EXPECT_DOUBLE_EQ(m20.numero(QStringLiteral("VALOR_TOTAL_ITEM")), 7.0);
 }
 
-TEST_F(NotasItens, QuantitiesAddingUpToZeroFailWithDivisionByZero)
+TEST_F(NotasItens, ItemsNettingToZeroQuantityAreValuedAtTheSumOfTheirValues)
 {
-    const qint64 n = db.nota({});
+    // An item and its reversal, one reversed for less than it was worth, and
+    // ordinary items around them.
+    const qint64 n = db.nota({.numero = 1});
     db.item(n, {.material = 10, .quantidade = 1, .valorUnitario = 5, .mercadoria = 5});
     db.item(n, {.material = 10, .quantidade = -1, .valorUnitario = 5, .mercadoria = -5});
-    try {
-        itens();
-        FAIL() << "the statement ran";
-    } catch (const core::DatabaseError& e) {
-        EXPECT_EQ(e.code(), QStringLiteral("ORA-01476"));
+    db.item(n, {.material = 20, .quantidade = 2, .valorUnitario = 4, .mercadoria = 8, .ipi = 1});
+    db.item(n, {.material = 20, .quantidade = -2, .valorUnitario = 4, .mercadoria = -8, .desconto = 0.5});
+    db.item(n, {.material = 30, .quantidade = 3, .valorUnitario = 7, .mercadoria = 21, .acrescimo = 0.3});
+    db.item(n, {.material = 30, .quantidade = 0, .valorUnitario = 7, .mercadoria = 7});
+    const qint64 outra = db.nota({.numero = 2});
+    db.item(outra, {.material = 10, .quantidade = 4, .valorUnitario = 2.5, .mercadoria = 10});
+
+    const auto linhas = itens();
+    ASSERT_EQ(linhas.size(), 4u);
+    struct Esperado {
+        qint64 nota;
+        qint64 material;
+        double quantidade;
+        double valor;
+    };
+    const Esperado esperados[] = {
+        {n, 10, 0.0, 0.0},          // 5 - 5
+        {n, 20, 0.0, 0.5},          // 8 + 1 - 8 - 0.5
+        {n, 30, 3.0, 28.3},         // 3 * 28.3 / 3, as before
+        {outra, 10, 4.0, 10.0},
+    };
+    for (size_t i = 0; i < linhas.size(); ++i) {
+        const Esperado& e = esperados[i];
+        EXPECT_EQ(linhas[i].numero(QStringLiteral("SEQUENCIAL_NOTA_ENTRADA")), e.nota) << i;
+        EXPECT_EQ(linhas[i].numero(QStringLiteral("CODIGO_MATERIAL")), e.material) << i;
+        EXPECT_DOUBLE_EQ(linhas[i].numero(QStringLiteral("QUANTIDADE")), e.quantidade) << i;
+        EXPECT_FALSE(linhas[i].nulo(QStringLiteral("VALOR_TOTAL_ITEM"))) << i;
+        EXPECT_NEAR(linhas[i].numero(QStringLiteral("VALOR_TOTAL_ITEM")), e.valor, 1e-9) << i;
     }
 }
 

@@ -134,7 +134,7 @@ TEST(NotasQueries, StatementsInTheModuleAreTheFilesOfTheSourceTree)
         ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << nome.toStdString();
         EXPECT_EQ(NotasQueries::textoSql(nome), QString::fromUtf8(file.readAll())) << nome.toStdString();
     }
-    EXPECT_EQ(NotasQueries::nomes().size(), 6);
+    EXPECT_EQ(NotasQueries::nomes().size(), 7);
 }
 
 TEST(NotasQueries, QueriesCarryTheirNamesAndTheModuleStatements)

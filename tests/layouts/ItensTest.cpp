@@ -331,3 +331,35 @@ TEST_F(ItensTest, ItemsContinuingOnTheNextPageGoWithoutTheInvoiceHeader)
     EXPECT_EQ(total.textoTerminaEm(kMargemEsq + 193.41), QStringLiteral("5.050,0000"));
     EXPECT_EQ(total.textoTerminaEm(kMargemEsq + 124.89), QStringLiteral("100"));
 }
+
+// An item and its reversal (same material, warehouse and unit value) net to
+// zero quantity: the report prints, that row valued at the sum of the two,
+// every other row as before.
+TEST_F(ItensTest, AnItemAndItsReversalPrintOneRowValuedAtTheirSum)
+{
+    db.basico();
+    db.material(10, QStringLiteral("Parafuso"));
+    db.material(11, QStringLiteral("Porca"));
+    const qint64 n = db.nota({.numero = 700, .valorTotal = 30.0});
+    db.item({.nota = n, .numero = 1, .material = 10, .quantidade = 3, .valorUnitario = 10, .mercadoria = 30});
+    db.item({.nota = n, .numero = 2, .material = 11, .quantidade = 2, .valorUnitario = 4, .mercadoria = 8});
+    db.item({.nota = n, .numero = 3, .material = 11, .quantidade = -2, .valorUnitario = 4, .mercadoria = -8});
+
+    Paginas p = roda();
+    ASSERT_EQ(p.count, 1);
+    const report::Page& page = p.page(0);
+    const auto parafuso = page.findText(QStringLiteral("Parafuso"));
+    const auto porca = page.findText(QStringLiteral("Porca"));
+    ASSERT_TRUE(parafuso && porca) << p.dump(0).toStdString();
+    const double x0 = kMargemEsq;
+    const Linha l10 = linhaEm(page, parafuso->y);
+    EXPECT_EQ(l10.textoTerminaEm(x0 + 143.75), QStringLiteral("3,0000"));
+    EXPECT_EQ(l10.textoTerminaEm(x0 + 193.41), QStringLiteral("30,0000"));
+    const Linha l11 = linhaEm(page, porca->y);
+    EXPECT_EQ(l11.textoTerminaEm(x0 + 143.75), QStringLiteral("0,0000"));
+    EXPECT_EQ(l11.textoTerminaEm(x0 + 173.36), QStringLiteral("4,0000"));
+    EXPECT_EQ(l11.textoTerminaEm(x0 + 193.41), QStringLiteral("0,0000"));
+    const auto subtotal = page.findText(QStringLiteral("Subtotal"));
+    ASSERT_TRUE(subtotal);
+    EXPECT_EQ(linhaEm(page, subtotal->y).textoTerminaEm(x0 + 193.41), QStringLiteral("30,0000"));
+}

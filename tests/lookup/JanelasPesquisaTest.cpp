@@ -7,6 +7,7 @@
 
 #include "module/lookup/PesquisasNotas.h"
 #include "module/lookup/TF_PesquisaGlobal.h"
+#include "module/lookup/TF_PesquisaGlobal2.h"
 #include "module/lookup/TF_PesquisaMultiplaSelecao.h"
 #include "module/lookup/TGradePesquisa.h"
 #include "platform/ui/LanguageDispatcher.h"
@@ -202,6 +203,28 @@ TEST_P(JanelasPesquisa, SingleChoiceKeepsItsWidthAndItsColumnsFit)
         EXPECT_LE(fimDoCodigo, visivel);
         EXPECT_TRUE(cortadas.isEmpty()) << cortadas.join(QStringLiteral(", ")).toStdString();
     }
+}
+
+// The lookup with predicates shares the search row and the grid: its size and
+// word box hold as well.
+TEST_P(JanelasPesquisa, PredicateLookupKeepsItsSize)
+{
+    TF_PesquisaGlobal2 dlg;
+    QSize tamanho;
+    int palavra = 0;
+    bool rolagem = true;
+    m_modal.whenModal([&](QWidget* w) {
+        QApplication::processEvents();
+        tamanho = w->size();
+        palavra = dlg.Word_Search->width();
+        rolagem = dlg.DBGrid1->horizontalScrollBar()->isVisible();
+        testsupport::saveScreenshot(w, foto("pesquisa_predicados"));
+        testsupport::closeModal(w);
+    });
+    dlg.Open(SqlPesquisaEmpresa(), 1, 2, 1, pgWordSearch);
+    EXPECT_EQ(tamanho, QSize(705, 440));
+    EXPECT_GE(palavra, 100);
+    EXPECT_FALSE(rolagem);
 }
 
 INSTANTIATE_TEST_SUITE_P(Idiomas, JanelasPesquisa, ::testing::Values(1, 2, 3),

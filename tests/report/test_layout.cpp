@@ -454,3 +454,34 @@ TEST_F(LayoutTest, LabelsAndSystemVariablesGrowFromTheSideTheyAreAlignedTo)
 }
 
 } // namespace
+
+TEST_F(LayoutTest, NoDataBandPrintsOnceBelowThePageHeaderOnlyWhenThereAreNoRows)
+{
+    for (const bool vazio : {true, false}) {
+        auto data = table({{"V", FieldType::Integer}}, vazio ? Rows{} : Rows{{1}, {2}});
+        Pipeline pipe(data.get());
+        Report r;
+        smallPage(r);
+        r.setPipeline(&pipe);
+        r.pageHeader().setHeight(8).addLabel("Head", {0, 0});
+        r.pageFooter().setHeight(5).addLabel("Foot", {0, 0});
+        r.title().setHeight(5).addLabel("Title", {0, 0});
+        r.detail().setHeight(5).addDBText("V", {0, 0, 20});
+        r.summary().setHeight(5).addLabel("Summary", {0, 0});
+        int raised = 0;
+        r.noData().setHeight(6).addLabel("Nothing matched", {2, 1});
+        r.noData().beforePrint = [&] { ++raised; };
+
+        Generated out(r);
+        ASSERT_EQ(out.count, 1);
+        if (vazio) {
+            EXPECT_EQ(out.texts(0), (QStringList{"Head", "Nothing matched", "Foot"}));
+            EXPECT_DOUBLE_EQ(out.text(0, "Nothing matched").y, 10 + 8 + 1);
+            EXPECT_DOUBLE_EQ(out.text(0, "Nothing matched").x, 10 + 2);
+            EXPECT_EQ(raised, 1);
+        } else {
+            EXPECT_EQ(out.texts(0), (QStringList{"Head", "Title", "1", "2", "Summary", "Foot"}));
+            EXPECT_EQ(raised, 0);
+        }
+    }
+}

@@ -233,11 +233,12 @@ TEST_F(ReportStatementsTest, ItemsMergeAndUseEightDigitCodes)
     EXPECT_EQ(columns(r.rows(statement("Q_NotasItens"), filters(0, 1001), true), {"P_NOTA"}).toStdString(), "1001");
 }
 
-TEST_F(ReportStatementsTest, ItemQuantitiesSummingToZeroFailLikeTheServer)
+TEST_F(ReportStatementsTest, ItemQuantitiesSummingToZeroGiveOneRowValuedAtTheSumOfTheirValues)
 {
     Runner r(s_db->connect());
-    const QString message = r.error(statement("Q_NotasItens"), filters(0, 1009, 0, 0, QDate(2026, 2, 1), QDate(2026, 2, 28)));
-    EXPECT_TRUE(message.startsWith(QLatin1String("ORA-01476"))) << message.toStdString();
+    const QString rows = r.rows(statement("Q_NotasItens"), filters(0, 1009, 0, 0, QDate(2026, 2, 1), QDate(2026, 2, 28)), true);
+    EXPECT_EQ(columns(rows, {"SEQUENCIAL_NOTA_ENTRADA", "CODIGO_MATERIAL", "QUANTIDADE", "VALOR_TOTAL_ITEM"}).toStdString(),
+              "9|60|0|0");
 }
 
 TEST_F(ReportStatementsTest, DetailStatements)

@@ -5,6 +5,7 @@
 #include "module/data/Traducao.h"
 #include "module/data/U_KORVA.h"
 #include "module/errors/MensagemErro.h"
+#include "module/invoices/NotasLayouts.h"
 #include "module/invoices/RequisicaoNotas.h"
 #include "module/library/Module.h"
 #include "platform/core/DateTime.h"
@@ -136,6 +137,9 @@ int imprime(const OpcoesNotas& o)
         }
     };
     const int paginas = gravaPaginas(*run, o.tipoSaida, arquivo);
+    // The file is written all the same: its page shows what was asked.
+    if (NotasLayouts::semNotas(aberto.layout))
+        erro(NotasLayouts::mensagemSemNotas());
     linha(stdout, QStringLiteral("%1: %2 página(s)").arg(arquivo).arg(paginas));
     return 0;
 }
