@@ -3,7 +3,8 @@
 # With a display: the host program on the demo database, where the report
 # dialog opens from its menu. Without one: the report of the demo year as
 # PDFs under out/ (the itemised report with instalments and asset records,
-# and the invoices grouped by entry date, supplier and invoice number).
+# and the invoices grouped by entry date, supplier and invoice number), and
+# the itemised and by-date reports as spreadsheets.
 # Extra arguments go to veldoria-host.
 set -euo pipefail
 BUILD=$1
@@ -33,6 +34,9 @@ year=(--db "$DB" --inicial 01/01/2026 --final 31/12/2026)
 for g in data fornecedor nota; do
   "$NOTAS" "${year[@]}" --tipo notas --agrupamento "$g" --saida "$OUT/notas-$g.pdf"
 done
+# The rows of the itemised and the by-date report as spreadsheets.
+"$NOTAS" "${year[@]}" --tipo itens --vencimentos --patrimonio --saida "$OUT/notas-itens.xlsx"
+"$NOTAS" "${year[@]}" --tipo notas --agrupamento data --saida "$OUT/notas-data.xlsx"
 # The itemised report again in the module's other two languages.
 "$NOTAS" "${year[@]}" --tipo itens --vencimentos --patrimonio --idioma 2 --saida "$OUT/notas-itens-es.pdf"
 "$NOTAS" "${year[@]}" --tipo itens --vencimentos --patrimonio --idioma 3 --saida "$OUT/notas-itens-en.pdf"
@@ -43,3 +47,5 @@ echo "  notas-fornecedor.pdf  the same, by supplier"
 echo "  notas-nota.pdf        the same, by invoice number"
 echo "  notas-itens-es.pdf    the itemised report in Spanish"
 echo "  notas-itens-en.pdf    the itemised report in English"
+echo "  notas-itens.xlsx      the itemised report's rows as a spreadsheet, with instalments and asset records"
+echo "  notas-data.xlsx       the by-date report's rows as a spreadsheet"

@@ -470,6 +470,18 @@
         <source>Pesquisa </source>
         <translation>Search </translation>
     </message>
+    <message>
+        <source>Este relatório não é gravado como planilha.</source>
+        <translation>This report cannot be written as a spreadsheet.</translation>
+    </message>
+    <message>
+        <source>A coluna %1 falta na consulta %2.</source>
+        <translation>Column %1 is missing from statement %2.</translation>
+    </message>
+    <message>
+        <source>O relatório tem linhas demais para uma planilha (%1).</source>
+        <translation>The report has too many rows for a spreadsheet (%1).</translation>
+    </message>
 </context>
 <context>
     <name>notaentrada_relatorios</name>
@@ -708,6 +720,38 @@
     <message>
         <source>Pag.:</source>
         <translation>Page:</translation>
+    </message>
+    <message>
+        <source>Linha na nota</source>
+        <translation>Line of invoice</translation>
+    </message>
+    <message>
+        <source>Usuário:</source>
+        <translation>User:</translation>
+    </message>
+    <message>
+        <source>Notas</source>
+        <translation>Invoices</translation>
+    </message>
+    <message>
+        <source>Filtros</source>
+        <translation>Filters</translation>
+    </message>
+    <message>
+        <source>Vencimentos</source>
+        <translation>Instalments</translation>
+    </message>
+    <message>
+        <source>Patrimônio</source>
+        <translation>Assets</translation>
+    </message>
+    <message>
+        <source>Vencimento</source>
+        <translation>Due date</translation>
+    </message>
+    <message>
+        <source>CGC</source>
+        <translation>Reg. no.</translation>
     </message>
 </context>
 <context>
@@ -951,6 +995,62 @@
     <message>
         <source>Última</source>
         <translation>Last</translation>
+    </message>
+    <message>
+        <source>Planilha (XLSX)</source>
+        <translation>Spreadsheet (XLSX)</translation>
+    </message>
+    <message>
+        <source>Planilhas (*.xlsx)</source>
+        <translation>Spreadsheets (*.xlsx)</translation>
+    </message>
+    <message>
+        <source>Este relatório não é gravado como planilha.</source>
+        <translation>This report cannot be written as a spreadsheet.</translation>
+    </message>
+    <message>
+        <source>Estas páginas não podem ser gravadas como planilha.</source>
+        <translation>These pages cannot be written as a spreadsheet.</translation>
+    </message>
+    <message>
+        <source>A pasta de %1 não existe.</source>
+        <translation>The folder of %1 does not exist.</translation>
+    </message>
+    <message>
+        <source>%1 é uma pasta, não um arquivo.</source>
+        <translation>%1 is a folder, not a file.</translation>
+    </message>
+    <message>
+        <source>Não foi possível criar o arquivo %1: %2</source>
+        <translation>Could not create the file %1: %2</translation>
+    </message>
+    <message>
+        <source>Não foi possível criar o arquivo %1.</source>
+        <translation>Could not create the file %1.</translation>
+    </message>
+    <message>
+        <source>Não foi possível gravar a planilha %1: %2</source>
+        <translation>Could not write the spreadsheet %1: %2</translation>
+    </message>
+    <message>
+        <source>Não foi possível gravar a planilha %1.</source>
+        <translation>Could not write the spreadsheet %1.</translation>
+    </message>
+    <message>
+        <source>A planilha %1 já foi gravada.</source>
+        <translation>The spreadsheet %1 has already been written.</translation>
+    </message>
+    <message>
+        <source>Não foi possível criar a folha %1 da planilha.</source>
+        <translation>Could not create the sheet %1 of the spreadsheet.</translation>
+    </message>
+    <message>
+        <source>Planilha inexistente: %1</source>
+        <translation>No such sheet: %1</translation>
+    </message>
+    <message>
+        <source>Sem memória para os formatos da planilha.</source>
+        <translation>Out of memory for the spreadsheet formats.</translation>
     </message>
 </context>
 <context>

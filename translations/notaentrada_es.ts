@@ -470,6 +470,18 @@
         <source>Pesquisa </source>
         <translation>Búsqueda </translation>
     </message>
+    <message>
+        <source>Este relatório não é gravado como planilha.</source>
+        <translation>Este informe no se graba como hoja de cálculo.</translation>
+    </message>
+    <message>
+        <source>A coluna %1 falta na consulta %2.</source>
+        <translation>Falta la columna %1 en la consulta %2.</translation>
+    </message>
+    <message>
+        <source>O relatório tem linhas demais para uma planilha (%1).</source>
+        <translation>El informe tiene demasiadas líneas para una hoja de cálculo (%1).</translation>
+    </message>
 </context>
 <context>
     <name>notaentrada_relatorios</name>
@@ -708,6 +720,38 @@
     <message>
         <source>Pag.:</source>
         <translation>Pág.:</translation>
+    </message>
+    <message>
+        <source>Linha na nota</source>
+        <translation>Línea de la nota</translation>
+    </message>
+    <message>
+        <source>Usuário:</source>
+        <translation>Usuario:</translation>
+    </message>
+    <message>
+        <source>Notas</source>
+        <translation>Notas</translation>
+    </message>
+    <message>
+        <source>Filtros</source>
+        <translation>Filtros</translation>
+    </message>
+    <message>
+        <source>Vencimentos</source>
+        <translation>Vencimientos</translation>
+    </message>
+    <message>
+        <source>Patrimônio</source>
+        <translation>Patrimonio</translation>
+    </message>
+    <message>
+        <source>Vencimento</source>
+        <translation>Vencimiento</translation>
+    </message>
+    <message>
+        <source>CGC</source>
+        <translation>CGC</translation>
     </message>
 </context>
 <context>
@@ -951,6 +995,62 @@
     <message>
         <source>Última</source>
         <translation>Última</translation>
+    </message>
+    <message>
+        <source>Planilha (XLSX)</source>
+        <translation>Hoja de cálculo (XLSX)</translation>
+    </message>
+    <message>
+        <source>Planilhas (*.xlsx)</source>
+        <translation>Hojas de cálculo (*.xlsx)</translation>
+    </message>
+    <message>
+        <source>Este relatório não é gravado como planilha.</source>
+        <translation>Este informe no se graba como hoja de cálculo.</translation>
+    </message>
+    <message>
+        <source>Estas páginas não podem ser gravadas como planilha.</source>
+        <translation>Estas páginas no se pueden grabar como hoja de cálculo.</translation>
+    </message>
+    <message>
+        <source>A pasta de %1 não existe.</source>
+        <translation>La carpeta de %1 no existe.</translation>
+    </message>
+    <message>
+        <source>%1 é uma pasta, não um arquivo.</source>
+        <translation>%1 es una carpeta, no un archivo.</translation>
+    </message>
+    <message>
+        <source>Não foi possível criar o arquivo %1: %2</source>
+        <translation>No se pudo crear el archivo %1: %2</translation>
+    </message>
+    <message>
+        <source>Não foi possível criar o arquivo %1.</source>
+        <translation>No se pudo crear el archivo %1.</translation>
+    </message>
+    <message>
+        <source>Não foi possível gravar a planilha %1: %2</source>
+        <translation>No se pudo grabar la hoja de cálculo %1: %2</translation>
+    </message>
+    <message>
+        <source>Não foi possível gravar a planilha %1.</source>
+        <translation>No se pudo grabar la hoja de cálculo %1.</translation>
+    </message>
+    <message>
+        <source>A planilha %1 já foi gravada.</source>
+        <translation>La hoja de cálculo %1 ya fue grabada.</translation>
+    </message>
+    <message>
+        <source>Não foi possível criar a folha %1 da planilha.</source>
+        <translation>No se pudo crear la hoja %1 de la hoja de cálculo.</translation>
+    </message>
+    <message>
+        <source>Planilha inexistente: %1</source>
+        <translation>Hoja inexistente: %1</translation>
+    </message>
+    <message>
+        <source>Sem memória para os formatos da planilha.</source>
+        <translation>Sin memoria para los formatos de la hoja de cálculo.</translation>
     </message>
 </context>
 <context>

@@ -2,6 +2,7 @@
 
 #include "module/data/Traducao.h"
 #include "module/data/U_KORVA.h"
+#include "module/invoices/PlanilhaNotas.h"
 #include "platform/core/Convert.h"
 #include "platform/db/Query.h"
 #include "platform/report/Report.h"
@@ -54,8 +55,7 @@ RequisicaoNotas::RequisicaoNotas(NotasLayouts::Opcoes opcoes)
 }
 
 RequisicaoNotas::RequisicaoNotas(db::Database& database, NotasLayouts::Opcoes opcoes)
-    : m_database(&database)
-    , m_consultas(std::make_unique<NotasQueries>(database))
+    : m_consultas(std::make_unique<NotasQueries>(database))
 {
     monta(std::move(opcoes));
 }
@@ -74,6 +74,19 @@ void RequisicaoNotas::monta(NotasLayouts::Opcoes opcoes)
     if (!opcoes.exibePatrimonial)
         opcoes.exibePatrimonial = [this] { return m_pedido.patrimonio; };
     m_layouts = std::make_unique<NotasLayouts>(*m_consultas, std::move(opcoes));
+    // Each layout can also give its rows as a spreadsheet (print to file).
+    NotasQueries& q = *m_consultas;
+    NotasLayouts& l = *m_layouts;
+    const std::pair<report::Report*, db::Query*> pares[] = {
+        {&l.ppRelNotasData(), &q.Q_NotasData},
+        {&l.ppRelNotasFornecedor(), &q.Q_NotasFornecedor},
+        {&l.ppRelNotasNota(), &q.Q_NotasNota},
+        {&l.ppRelNotasItens(), &q.Q_NotasItens},
+    };
+    for (const auto& [layout, consulta] : pares)
+        layout->setSpreadsheetWriter([this, layout, consulta](const QString& arquivo) {
+            planilha_notas::grava(*this, RelatorioAberto{*consulta, *layout}, arquivo);
+        });
 }
 
 void RequisicaoNotas::preparaLayout(const PedidoNotas& pedido)
@@ -165,15 +178,4 @@ std::optional<QString> RequisicaoNotas::nomeFornecedor(const QString& codigo)
     if (nome.isNullOrEmpty())
         return std::nullopt;
     return nome.toText();
-}
-
-QString RequisicaoNotas::usuario()
-{
-    db::Query q;
-    q.setName(QStringLiteral("Q_Usuario"));
-    if (m_database)
-        q.setDatabase(m_database);
-    q.setSqlText(QStringLiteral("SELECT USER USUARIO FROM DUAL"));
-    q.open();
-    return q.eof() ? QString() : q.field(0).asString();
 }

@@ -103,9 +103,6 @@ public:
     static void gravaLista(int chave, const QString& texto, int& flag);
     // Nothing but blanks, line breaks and control characters.
     static bool listaEmBranco(const QString& texto);
-    // The database user of the statements' connection.
-    QString usuario();
-
     // The name of the supplier of a code as typed; nothing when there is none.
     // A code the database cannot compare with a number raises its error.
     static std::optional<QString> nomeFornecedor(const QString& codigo);
@@ -113,7 +110,6 @@ public:
 private:
     void monta(NotasLayouts::Opcoes opcoes);
 
-    db::Database* m_database = nullptr; // none: "Data_Base" of the default session
     std::unique_ptr<NotasQueries> m_consultas;
     std::unique_ptr<NotasLayouts> m_layouts;
     PedidoNotas m_pedido;

@@ -169,6 +169,9 @@ qint64 Any::toInt64() const
         return qint64(std::llround(strToFloat(s, regionalSettings())));
     }
     default:
+        // Whole kinds as they are: a double would lose digits beyond 2^53.
+        if (isInteger() || m_kind == Kind::Boolean)
+            return std::get<qint64>(m_value);
         return qint64(toDouble());
     }
 }

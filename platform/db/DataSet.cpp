@@ -29,6 +29,8 @@ QString Field::asString() const
     const core::Any v = value();
     if (v.kind() == core::Any::Kind::DateTime)
         return core::dateTimeToText(v.toDateTime(), core::moduleSettings());
+    if (v.isInteger())
+        return QString::number(v.toInt64());
     if (v.isNumber())
         return core::floatToText(v.toDouble(), core::moduleSettings());
     return v.toText();

@@ -363,9 +363,16 @@ core::Any readColumn(sqlite3_stmt* statement, int column, FieldType type)
     switch (sqlite3_column_type(statement, column)) {
     case SQLITE_NULL:
         return core::Any::null();
-    case SQLITE_INTEGER:
+    case SQLITE_INTEGER: {
+        // Oracle numbers arrive as floating point, as the access layer gives
+        // them, unless a double cannot hold the whole number exactly.
+        const qint64 v = sqlite3_column_int64(statement, column);
+        constexpr qint64 exactInDouble = qint64(1) << 53;
+        if (v > exactInDouble || v < -exactInDouble)
+            return core::Any(v);
+        return core::Any(double(v));
+    }
     case SQLITE_FLOAT:
-        // Oracle numbers arrive as floating point, as the access layer gives them.
         return core::Any(sqlite3_column_double(statement, column));
     case SQLITE_BLOB: {
         const auto* data = static_cast<const char*>(sqlite3_column_blob(statement, column));

@@ -321,10 +321,13 @@ void deliver(PageSource& source, const PrintOptions& options)
         return;
     }
     const PageRange range = options.selection();
-    if (options.fileType == FileType::Pdf)
-        writePdf(source, options.fileName, range);
-    else
-        writeArchive(source, options.fileName, range);
+    switch (options.fileType) {
+    case FileType::Pdf: writePdf(source, options.fileName, range); break;
+    case FileType::Archive: writeArchive(source, options.fileName, range); break;
+    case FileType::Spreadsheet:
+        // Pages carry no rows to put in cells; the report writes its own.
+        throw core::Error(QCoreApplication::translate("report", "Estas páginas não podem ser gravadas como planilha."));
+    }
 }
 
 // ---- JSON -----------------------------------------------------------------------

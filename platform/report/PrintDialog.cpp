@@ -36,7 +36,19 @@ PrintSetup PrintSetup::forReport(const Report& report, int currentPage)
     s.fileType = report.defaultFileType();
     s.pdfFileName = Report::expandFileName(report.fileName());
     s.archiveFileName = Report::expandFileName(report.archiveFileName());
+    s.allowSpreadsheet = report.hasSpreadsheetWriter();
+    s.spreadsheetFileName = Report::expandFileName(report.spreadsheetFileName());
     return s;
+}
+
+QString PrintSetup::fileName(FileType type) const
+{
+    switch (type) {
+    case FileType::Pdf: return pdfFileName;
+    case FileType::Archive: return archiveFileName;
+    case FileType::Spreadsheet: return spreadsheetFileName;
+    }
+    return pdfFileName;
 }
 
 PrintDialog::PrintDialog(const PrintSetup& setup, QWidget* parent) : QDialog(parent), m_setup(setup)
@@ -102,6 +114,8 @@ PrintDialog::PrintDialog(const PrintSetup& setup, QWidget* parent) : QDialog(par
         m_fileType->addItem(QCoreApplication::translate("report", "PDF"), int(FileType::Pdf));
     if (setup.allowPrintToArchive)
         m_fileType->addItem(QCoreApplication::translate("report", "Arquivo de relatório (RAF)"), int(FileType::Archive));
+    if (setup.allowSpreadsheet)
+        m_fileType->addItem(QCoreApplication::translate("report", "Planilha (XLSX)"), int(FileType::Spreadsheet));
     m_fileName = new QLineEdit(fileBox);
     m_fileName->setObjectName(QStringLiteral("fileName"));
     m_browse = new QPushButton(QCoreApplication::translate("report", "..."), fileBox);
@@ -121,7 +135,7 @@ PrintDialog::PrintDialog(const PrintSetup& setup, QWidget* parent) : QDialog(par
         at = 0;
     m_fileType->setCurrentIndex(at);
     m_shownType = FileType(m_fileType->currentData().toInt());
-    m_fileName->setText(m_shownType == FileType::Pdf ? setup.pdfFileName : setup.archiveFileName);
+    m_fileName->setText(setup.fileName(m_shownType));
     connect(m_fileType, &QComboBox::currentIndexChanged, this, [this] { fileTypeChanged(); });
     connect(m_toFile, &QCheckBox::toggled, this, [this] { updateFileControls(); });
     connect(m_browse, &QPushButton::clicked, this, [this] { browse(); });
@@ -160,16 +174,20 @@ void PrintDialog::fileTypeChanged()
 {
     const FileType type = FileType(m_fileType->currentData().toInt());
     // The name follows the type while it is still the other type's default.
-    const QString oldDefault = m_shownType == FileType::Pdf ? m_setup.pdfFileName : m_setup.archiveFileName;
+    const QString oldDefault = m_setup.fileName(m_shownType);
     if (m_fileName->text() == oldDefault || m_fileName->text().isEmpty())
-        m_fileName->setText(type == FileType::Pdf ? m_setup.pdfFileName : m_setup.archiveFileName);
+        m_fileName->setText(m_setup.fileName(type));
     m_shownType = type;
 }
 
 void PrintDialog::browse()
 {
-    const bool pdf = FileType(m_fileType->currentData().toInt()) == FileType::Pdf;
-    const QString filter = pdf ? QCoreApplication::translate("report", "Arquivos PDF (*.pdf)") : QCoreApplication::translate("report", "Arquivos de relatório (*.raf)");
+    QString filter;
+    switch (FileType(m_fileType->currentData().toInt())) {
+    case FileType::Pdf: filter = QCoreApplication::translate("report", "Arquivos PDF (*.pdf)"); break;
+    case FileType::Archive: filter = QCoreApplication::translate("report", "Arquivos de relatório (*.raf)"); break;
+    case FileType::Spreadsheet: filter = QCoreApplication::translate("report", "Planilhas (*.xlsx)"); break;
+    }
     const QString name = QFileDialog::getSaveFileName(this, QCoreApplication::translate("report", "Imprimir em arquivo"), m_fileName->text(), filter);
     if (!name.isEmpty())
         m_fileName->setText(QDir::toNativeSeparators(name));

@@ -24,16 +24,21 @@ struct PrintSetup {
     int currentPage = 1;
     bool allowPrintToFile = true;
     bool allowPrintToArchive = true;
+    bool allowSpreadsheet = false;  // the report has a spreadsheet writer
     FileType fileType = FileType::Pdf;
     QString pdfFileName;            // placeholders already expanded
     QString archiveFileName;
+    QString spreadsheetFileName;
+
+    // The default file name of a kind of file.
+    QString fileName(FileType type) const;
 
     static PrintSetup forReport(const Report& report, int currentPage = 1);
 };
 
 // The engine's print dialog, in Portuguese like the module: printer (the
 // system's default preselected), pages (all, current, a range), copies, and
-// printing to a PDF or archive file.
+// printing to a PDF, archive or spreadsheet file.
 class PrintDialog : public QDialog {
     Q_OBJECT
 public:

@@ -105,7 +105,7 @@ bool Report::print(QWidget* parent)
     options.paperBin = setup.paperBin;
     options.duplex = setup.duplex;
     options.fileType = setup.fileType;
-    options.fileName = setup.fileType == FileType::Pdf ? setup.pdfFileName : setup.archiveFileName;
+    options.fileName = setup.fileName(setup.fileType);
     if (m_showPrintDialog) {
         PrintDialog dialog(setup, parent);
         if (dialog.exec() != QDialog::Accepted)
@@ -118,11 +118,26 @@ bool Report::print(QWidget* parent)
 
 void Report::print(const PrintOptions& options)
 {
+    // The spreadsheet holds every row; it has no pages to choose from.
+    if (options.toFile && options.fileType == FileType::Spreadsheet) {
+        writeSpreadsheet(options.fileName);
+        return;
+    }
     // A malformed range fails before the run raises any event.
     options.selection();
     std::unique_ptr<ReportRun> run = createRun();
     run->setKeepPages(false); // written once, then dropped
     deliver(*run, options);
+}
+
+void Report::writeSpreadsheet(const QString& fileName)
+{
+    if (!m_spreadsheetWriter)
+        throw core::Error(QCoreApplication::translate("report", "Este relatório não é gravado como planilha."));
+    // The writer walks the report's data from its first row: a run still
+    // making pages from it is over.
+    m_currentRun = nullptr;
+    m_spreadsheetWriter(fileName);
 }
 
 QString Report::shownJobName() const

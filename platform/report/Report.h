@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 #include <memory>
 
 class QWidget;
@@ -99,8 +100,19 @@ public:
     void setFileName(const QString& name) { m_fileName = name; }
     const QString& archiveFileName() const { return m_archiveFileName; }
     void setArchiveFileName(const QString& name) { m_archiveFileName = name; }
+    const QString& spreadsheetFileName() const { return m_spreadsheetFileName; }
+    void setSpreadsheetFileName(const QString& name) { m_spreadsheetFileName = name; }
     // The settings' names with the placeholder replaced.
     static QString expandFileName(const QString& name);
+
+    // ---- spreadsheet ----
+    // Writes the rows the report prints to a spreadsheet file; given by the
+    // code that knows the report's data. Without one, no spreadsheet is offered.
+    using SpreadsheetWriter = std::function<void(const QString& fileName)>;
+    void setSpreadsheetWriter(SpreadsheetWriter writer) { m_spreadsheetWriter = std::move(writer); }
+    bool hasSpreadsheetWriter() const { return bool(m_spreadsheetWriter); }
+    // Raises core::Error when the report has no writer, and what the writer raises.
+    void writeSpreadsheet(const QString& fileName);
 
     // ---- running ----
     // A new run: pages are generated as they are asked for and kept. Starting a
@@ -139,6 +151,8 @@ private:
     FileType m_fileType = FileType::Pdf;
     QString m_fileName = QStringLiteral("($MyDocuments)\\Report.pdf");
     QString m_archiveFileName = QStringLiteral("($MyDocuments)\\ReportArchive.raf");
+    QString m_spreadsheetFileName = QStringLiteral("($MyDocuments)\\Report.xlsx");
+    SpreadsheetWriter m_spreadsheetWriter;
 
     const ReportRun* m_currentRun = nullptr;
     std::shared_ptr<int> m_life = std::make_shared<int>(0);

@@ -62,7 +62,8 @@ enum class Orientation { Portrait, Landscape };
 // Where print() sends a run.
 enum class Device { Screen, Printer };
 
-// File outputs of the print dialog.
-enum class FileType { Pdf, Archive };
+// File outputs of the print dialog. A spreadsheet holds the report's rows,
+// not its pages; only a report given a spreadsheet writer offers it.
+enum class FileType { Pdf, Archive, Spreadsheet };
 
 } // namespace report

@@ -1,5 +1,6 @@
 #include "platform/server/Dialect.h"
 
+#include "platform/server/Decimal.h"
 #include "platform/server/OraError.h"
 #include "platform/server/OracleSql.h"
 
@@ -47,6 +48,17 @@ struct Ex {
     QString sql;
     VK kind = VK::Unknown;
 };
+
+// SQLite takes at most 127 arguments in a call: a longer list is folded into
+// calls of 100, each the first argument of the next.
+QString variadicCall(const QString& function, const QStringList& args)
+{
+    constexpr int chunk = 100;
+    QString out = function + QLatin1Char('(') + args.mid(0, chunk).join(QStringLiteral(", ")) + QLatin1Char(')');
+    for (qsizetype i = chunk; i < args.size(); i += chunk - 1)
+        out = function + QLatin1Char('(') + out + QStringLiteral(", ") + args.mid(i, chunk - 1).join(QStringLiteral(", ")) + QLatin1Char(')');
+    return out;
+}
 
 struct Col {
     QString name;
@@ -200,7 +212,11 @@ public:
         switch (st.kind) {
         case Statement::Kind::Select: {
             std::vector<Col> cols;
-            return query(*st.query, nullptr, &cols, nullptr);
+            m_hoistAllowed = true;
+            const QString out = query(*st.query, nullptr, &cols, nullptr);
+            if (m_hoisted.isEmpty())
+                return out;
+            return QStringLiteral("WITH ") + m_hoisted.join(QStringLiteral(", ")) + QLatin1Char(' ') + out;
         }
         case Statement::Kind::Insert: return insert(st);
         case Statement::Kind::Update: return update(st);
@@ -233,6 +249,11 @@ private:
     const QHash<QString, db::ParamType>& m_types;
     const QString& m_text;
     bool m_inSelectList = false;
+    // Inline views nested deeper than SQLite's parser follows become named
+    // ones ahead of the statement (only where they cannot see an outer query).
+    bool m_hoistAllowed = false;
+    int m_derivedDepth = 0;
+    QStringList m_hoisted;
 
     // "line L, column C" of an offset in the statement, as PL/SQL errors give it.
     QString where(int pos) const
@@ -595,7 +616,16 @@ private:
         case TableRef::Kind::Derived: {
             std::vector<Col> cols;
             // A derived table sees the enclosing query's outer scopes, not its siblings.
-            QString sql = QLatin1Char('(') + query(*ref.sub, scope.parent, &cols, nullptr) + QLatin1Char(')');
+            ++m_derivedDepth;
+            const QString body = query(*ref.sub, scope.parent, &cols, nullptr);
+            --m_derivedDepth;
+            QString sql;
+            if (m_hoistAllowed && !scope.parent && m_derivedDepth >= 2) {
+                sql = QStringLiteral("\"korva_view_%1\"").arg(m_hoisted.size() + 1);
+                m_hoisted << sql + QStringLiteral(" AS (") + body + QLatin1Char(')');
+            } else {
+                sql = QLatin1Char('(') + body + QLatin1Char(')');
+            }
             Source s;
             s.known = true;
             s.cols = cols;
@@ -1236,6 +1266,36 @@ private:
             inconsistent(VK::Number, VK::Date);
     }
 
+    // The operands of a || chain, parenthesised runs included; the leading
+    // operands that form a GROUP BY term stay one, free of the grouping check.
+    void concatPieces(const Node& n, Scope& scope, QStringList& parts)
+    {
+        const size_t grouped = groupedConcatPrefix(n, scope);
+        for (size_t i = 0; i < n.kids.size(); ++i) {
+            const Node& k = *n.kids[i];
+            if (i >= grouped && k.kind == NK::Concat && !isGroupTerm(k, scope)) {
+                concatPieces(k, scope, parts);
+                continue;
+            }
+            const GroupFree groupTerm(scope, i < grouped);
+            Ex e = expr(k, scope);
+            if (e.kind == VK::Date)
+                e = toText(e);
+            parts << e.sql;
+        }
+    }
+
+    // The operands of nested nodes of one kind, in order: (a AND (b AND c)).
+    static void flatten(const Node& n, NK kind, std::vector<const Node*>& out)
+    {
+        for (const NodeP& k : n.kids) {
+            if (k->kind == kind)
+                flatten(*k, kind, out);
+            else
+                out.push_back(k.get());
+        }
+    }
+
     // ---- conditions ----
 
     // Text literals are fixed-length text to the server, compared as if the
@@ -1259,13 +1319,24 @@ private:
         switch (n.kind) {
         case NK::And:
         case NK::Or: {
+            std::vector<const Node*> terms;
+            flatten(n, n.kind, terms);
             QStringList parts;
-            for (const NodeP& k : n.kids)
+            for (const Node* k : terms)
                 parts << condition(*k, scope);
             return QLatin1Char('(') + parts.join(n.kind == NK::And ? QStringLiteral(" AND ") : QStringLiteral(" OR ")) + QLatin1Char(')');
         }
-        case NK::Not:
-            return QStringLiteral("NOT (") + condition(*n.kids[0], scope) + QLatin1Char(')');
+        case NK::Not: {
+            // NOT NOT c is c, unknown included: a run of NOTs is one or none.
+            const Node* inner = &n;
+            int nots = 0;
+            while (inner->kind == NK::Not) {
+                inner = inner->kids[0].get();
+                ++nots;
+            }
+            const QString c = condition(*inner, scope);
+            return nots % 2 == 0 ? c : QStringLiteral("NOT ") + c;
+        }
         case NK::Compare: {
             if (containsRownum(n))
                 unimplemented(QStringLiteral("ROWNUM outside a simple ROWNUM <= n condition of the WHERE clause"));
@@ -1383,6 +1454,11 @@ private:
                 t.prepend(QLatin1Char('0'));
             if (t.endsWith(QLatin1Char('.')))
                 t.chop(1);
+            // NUMBER's range: 1e400 overflows; what lies below its smallest value is 0.
+            const double value = t.toDouble();
+            checkNumberRange(value);
+            if (value == 0.0)
+                return Ex{QStringLiteral("0"), VK::Number};
             return Ex{t, VK::Number};
         }
         case NK::String:
@@ -1395,23 +1471,26 @@ private:
         case NK::DateLiteral: return Ex{quoteText(dateLiteral(n.text) + QStringLiteral(" 00:00:00")), VK::Date};
         case NK::Name: return name(n, scope);
         case NK::Neg: {
-            const Ex a = expr(*n.kids[0], scope);
+            // A run of signs is one sign or none, so it does not nest.
+            const Node* inner = &n;
+            int signs = 0;
+            while (inner->kind == NK::Neg && (inner == &n || !isGroupTerm(*inner, scope))) {
+                inner = inner->kids[0].get();
+                ++signs;
+            }
+            const Ex a = expr(*inner, scope);
+            if (signs % 2 == 0)
+                return toNumber(a);
             if (a.kind == VK::Number || a.kind == VK::Null)
                 return Ex{QStringLiteral("(-") + a.sql + QLatin1Char(')'), VK::Number};
             return Ex{QStringLiteral("korva_mul(-1, %1)").arg(a.sql), VK::Number};
         }
         case NK::Arith: return arith(n, scope);
         case NK::Concat: {
-            const size_t grouped = groupedConcatPrefix(n, scope);
+            // Parenthesised runs join the one call: a || (b || (c || d)).
             QStringList parts;
-            for (const NodeP& k : n.kids) {
-                const GroupFree groupTerm(scope, size_t(parts.size()) < grouped);
-                Ex e = expr(*k, scope);
-                if (e.kind == VK::Date)
-                    e = toText(e);
-                parts << e.sql;
-            }
-            return Ex{QStringLiteral("korva_concat(") + parts.join(QStringLiteral(", ")) + QLatin1Char(')'), VK::Text};
+            concatPieces(n, scope, parts);
+            return Ex{variadicCall(QStringLiteral("korva_concat"), parts), VK::Text};
         }
         case NK::Call: return call(n, scope);
         case NK::Case: return caseExpr(n, scope);
@@ -1464,79 +1543,122 @@ private:
         return QDate(year, month, day).toString(QStringLiteral("yyyy-MM-dd"));
     }
 
-    Ex arith(const Node& n, Scope& scope)
+    // One operator; the server's helpers give each result its decimal value.
+    static Ex binary(const Ex& a, const Ex& b, QChar op)
     {
-        Ex a = expr(*n.kids[0], scope);
-        Ex b = expr(*n.kids[1], scope);
-        const QString op = n.text;
-        auto plain = [](VK k) { return k == VK::Number || k == VK::Null; };
-        if (op == QLatin1String("/")) {
-            const Ex num = a.kind == VK::Unknown ? Ex{QStringLiteral("korva_to_number(%1)").arg(a.sql), VK::Number} : toNumber(a);
-            if (b.kind == VK::Date)
-                inconsistent(VK::Number, VK::Date);
-            return Ex{QStringLiteral("(%1 / korva_divisor(%2))").arg(num.sql, b.sql), VK::Number};
-        }
-        if (op == QLatin1String("*")) {
-            if (plain(a.kind) && plain(b.kind))
-                return Ex{QStringLiteral("(%1 * %2)").arg(a.sql, b.sql), VK::Number};
+        if (op == QLatin1Char('/') || op == QLatin1Char('*')) {
             if (a.kind == VK::Date || b.kind == VK::Date)
                 inconsistent(VK::Number, VK::Date);
-            return Ex{QStringLiteral("korva_mul(%1, %2)").arg(a.sql, b.sql), VK::Number};
+            const char* f = op == QLatin1Char('/') ? "korva_div" : "korva_mul";
+            return Ex{QStringLiteral("%1(%2, %3)").arg(QLatin1String(f), a.sql, b.sql), VK::Number};
         }
-        if (op == QLatin1String("+")) {
+        const VK k = (a.kind == VK::Unknown || b.kind == VK::Unknown) ? VK::Unknown : VK::Number;
+        if (op == QLatin1Char('+')) {
             if (a.kind == VK::Date && b.kind == VK::Date)
                 oraRaise("ORA-00975", QStringLiteral("date + date not allowed"));
             if (a.kind == VK::Date)
                 return Ex{QStringLiteral("korva_date_add(%1, %2)").arg(a.sql, toNumber(b).sql), VK::Date};
             if (b.kind == VK::Date)
                 return Ex{QStringLiteral("korva_date_add(%1, %2)").arg(b.sql, toNumber(a).sql), VK::Date};
-            if (plain(a.kind) && plain(b.kind))
-                return Ex{QStringLiteral("(%1 + %2)").arg(a.sql, b.sql), VK::Number};
-            const VK k = (a.kind == VK::Unknown || b.kind == VK::Unknown) ? VK::Unknown : VK::Number;
             return Ex{QStringLiteral("korva_add(%1, %2)").arg(a.sql, b.sql), k};
         }
-        // '-'
         if (a.kind == VK::Date && b.kind == VK::Date)
             return Ex{QStringLiteral("korva_date_diff(%1, %2)").arg(a.sql, b.sql), VK::Number};
         if (a.kind == VK::Date)
             return Ex{QStringLiteral("korva_date_add(%1, -(%2))").arg(a.sql, toNumber(b).sql), VK::Date};
         if (b.kind == VK::Date)
             inconsistent(VK::Number, VK::Date);
-        if (plain(a.kind) && plain(b.kind))
-            return Ex{QStringLiteral("(%1 - %2)").arg(a.sql, b.sql), VK::Number};
-        const VK k = (a.kind == VK::Unknown || b.kind == VK::Unknown) ? VK::Unknown : VK::Number;
         return Ex{QStringLiteral("korva_sub(%1, %2)").arg(a.sql, b.sql), k};
+    }
+
+    Ex arith(const Node& n, Scope& scope)
+    {
+        // The run of operators of one precedence, a + b - c + ..., left to
+        // right; a long one becomes one flat call instead of nested ones.
+        const auto additive = [](const Node& x) { return x.text == QLatin1String("+") || x.text == QLatin1String("-"); };
+        const bool sum = additive(n);
+        std::vector<const Node*> operands;
+        QString ops;
+        const Node* left = &n;
+        while (left->kind == NK::Arith && additive(*left) == sum && (left == &n || !isGroupTerm(*left, scope))) {
+            ops.prepend(left->text[0]);
+            operands.push_back(left->kids[1].get());
+            left = left->kids[0].get();
+        }
+        operands.push_back(left);
+        std::reverse(operands.begin(), operands.end());
+        std::vector<Ex> xs;
+        bool dates = false;
+        for (const Node* o : operands) {
+            xs.push_back(expr(*o, scope));
+            dates = dates || xs.back().kind == VK::Date;
+        }
+        if (dates || ops.size() == 1) {
+            Ex acc = xs[0];
+            for (qsizetype i = 0; i < ops.size(); ++i)
+                acc = binary(acc, xs[size_t(i) + 1], ops[i]);
+            return acc;
+        }
+        VK kind = VK::Number;
+        for (const Ex& x : xs) {
+            if (!sum && x.kind == VK::Date)
+                inconsistent(VK::Number, VK::Date);
+            if (sum && x.kind == VK::Unknown)
+                kind = VK::Unknown;
+        }
+        // korva_chain('+-', a, b, c), at most 100 operands a call.
+        constexpr qsizetype chunk = 100;
+        QString acc = xs[0].sql;
+        for (qsizetype from = 0; from < ops.size(); from += chunk - 1) {
+            const QString part = ops.mid(from, chunk - 1);
+            QStringList args{quoteText(part), acc};
+            for (qsizetype i = 0; i < part.size(); ++i)
+                args << xs[size_t(from + i) + 1].sql;
+            acc = QStringLiteral("korva_chain(") + args.join(QStringLiteral(", ")) + QLatin1Char(')');
+        }
+        return Ex{acc, kind};
     }
 
     Ex caseExpr(const Node& n, Scope& scope)
     {
         QString out = QStringLiteral("CASE");
-        size_t i = 0;
         Ex operand;
         if (n.hasOperand) {
             operand = expr(*n.kids[0], scope);
             out += QLatin1Char(' ') + operand.sql;
-            i = 1;
         }
-        const size_t whenEnd = n.kids.size() - (n.hasElse ? 1 : 0);
+        // A CASE in the ELSE of one of its kind adds its branches to this one:
+        // ... ELSE CASE WHEN b THEN y ELSE z END END is ... WHEN b THEN y ELSE z END.
+        std::vector<std::pair<const Node*, const Node*>> branches;
+        const Node* otherwise = nullptr;
+        for (const Node* c = &n; c;) {
+            const size_t first = c->hasOperand ? 1 : 0;
+            const size_t whenEnd = c->kids.size() - (c->hasElse ? 1 : 0);
+            for (size_t i = first; i + 1 < whenEnd; i += 2)
+                branches.emplace_back(c->kids[i].get(), c->kids[i + 1].get());
+            const Node* next = c->hasElse ? c->kids.back().get() : nullptr;
+            otherwise = next;
+            c = nullptr;
+            if (next && next->kind == NK::Case && next->hasOperand == n.hasOperand && !isGroupTerm(*next, scope)
+                && (!n.hasOperand || expr(*next->kids[0], scope).sql == operand.sql))
+                c = next;
+        }
         VK resultKind = VK::Null;
         std::vector<Ex> results;
         QStringList whens;
-        for (; i + 1 < whenEnd; i += 2) {
-            QString when;
+        for (const auto& [when, then] : branches) {
             if (n.hasOperand) {
                 Ex a = operand;
-                Ex v = expr(*n.kids[i], scope);
+                Ex v = expr(*when, scope);
                 balance(a, v);
-                when = v.sql;
+                whens << v.sql;
             } else {
-                when = condition(*n.kids[i], scope);
+                whens << condition(*when, scope);
             }
-            whens << when;
-            results.push_back(expr(*n.kids[i + 1], scope));
+            results.push_back(expr(*then, scope));
         }
-        if (n.hasElse)
-            results.push_back(expr(*n.kids.back(), scope));
+        if (otherwise)
+            results.push_back(expr(*otherwise, scope));
         for (const Ex& r : results) {
             if (r.kind == VK::Null || r.kind == VK::Unknown)
                 continue;
@@ -1547,7 +1669,7 @@ private:
         }
         for (int w = 0; w < whens.size(); ++w)
             out += QStringLiteral(" WHEN ") + whens[w] + QStringLiteral(" THEN ") + results[size_t(w)].sql;
-        if (n.hasElse)
+        if (otherwise)
             out += QStringLiteral(" ELSE ") + results.back().sql;
         out += QStringLiteral(" END");
         return Ex{out, resultKind == VK::Null ? VK::Unknown : resultKind};
@@ -1642,8 +1764,9 @@ private:
             return Ex{QStringLiteral("count(") + distinct + arg(0).sql + QLatin1Char(')') + over, VK::Number};
         }
         if (fn == QLatin1String("SUM") || fn == QLatin1String("AVG")) {
+            // The server's own sums: whole numbers exact, the rest decimal.
             checkArgs(n, fn, 1, 1);
-            return Ex{fn.toLower() + QLatin1Char('(') + distinct + numArg(0) + QLatin1Char(')') + over, VK::Number};
+            return Ex{QStringLiteral("korva_") + fn.toLower() + QLatin1Char('(') + distinct + numArg(0) + QLatin1Char(')') + over, VK::Number};
         }
         if (fn == QLatin1String("MIN") || fn == QLatin1String("MAX")) {
             checkArgs(n, fn, 1, 1);
@@ -1674,13 +1797,25 @@ private:
 
         if (fn == QLatin1String("DECODE"))
             return decode(n, scope);
-        if (fn == QLatin1String("NVL")) {
-            checkArgs(n, fn, 2, 2);
-            Ex a = arg(0), b = arg(1);
-            const VK k = (a.kind == VK::Null || a.kind == VK::Unknown) ? b.kind : a.kind;
-            if (a.kind != VK::Null && a.kind != VK::Unknown)
-                b = coerce(b, a.kind);
-            return Ex{QStringLiteral("coalesce(%1, %2)").arg(a.sql, b.sql), k};
+        if (fn == QLatin1String("NVL") || fn == QLatin1String("COALESCE")) {
+            checkArgs(n, fn, fn == QLatin1String("NVL") ? 2 : 1, fn == QLatin1String("NVL") ? 2 : 255);
+            // NVL(NVL(a, b), c) is COALESCE(a, b, c): nested ones become one call.
+            // Each value takes the kind of the first one whose kind is known.
+            std::vector<const Node*> leaves;
+            coalesceLeaves(n, scope, leaves);
+            VK k = VK::Null;
+            QStringList parts;
+            for (const Node* leaf : leaves) {
+                Ex e = expr(*leaf, scope);
+                if (k == VK::Null || k == VK::Unknown)
+                    k = e.kind == VK::Null ? k : e.kind;
+                else
+                    e = coerce(e, k);
+                parts << e.sql;
+            }
+            if (parts.size() == 1)
+                return Ex{parts[0], k};
+            return Ex{variadicCall(QStringLiteral("coalesce"), parts), k};
         }
         if (fn == QLatin1String("NVL2")) {
             checkArgs(n, fn, 3, 3);
@@ -1688,13 +1823,6 @@ private:
             if (b.kind != VK::Null && b.kind != VK::Unknown)
                 c = coerce(c, b.kind);
             return Ex{QStringLiteral("CASE WHEN %1 IS NULL THEN %2 ELSE %3 END").arg(arg(0).sql, c.sql, b.sql), b.kind};
-        }
-        if (fn == QLatin1String("COALESCE")) {
-            checkArgs(n, fn, 1, 255);
-            allArgs();
-            if (args.size() == 1)
-                return args[0];
-            return Ex{QStringLiteral("coalesce(") + joined(args) + QLatin1Char(')'), args[0].kind};
         }
         if (fn == QLatin1String("NULLIF")) {
             checkArgs(n, fn, 2, 2);
@@ -1708,7 +1836,10 @@ private:
             const VK k = args[0].kind;
             for (size_t i = 1; i < args.size(); ++i)
                 args[i] = coerce(args[i], k);
-            return Ex{(fn == QLatin1String("GREATEST") ? QStringLiteral("max(") : QStringLiteral("min(")) + joined(args) + QLatin1Char(')'), k};
+            QStringList list;
+            for (const Ex& a : args)
+                list << a.sql;
+            return Ex{variadicCall(fn == QLatin1String("GREATEST") ? QStringLiteral("max") : QStringLiteral("min"), list), k};
         }
         if (fn == QLatin1String("TO_CHAR")) {
             checkArgs(n, fn, 1, 2);
@@ -1829,6 +1960,23 @@ private:
             return Ex{fnCall("korva_last_day", {toDate(arg(0)).sql}), VK::Date};
         }
         oraRaise(ora::invalidIdentifier, QStringLiteral("\"%1\": invalid identifier").arg(fn));
+    }
+
+    static bool isCoalesce(const Node& n)
+    {
+        return n.kind == NK::Call && n.name.size() == 1 && !n.over && !n.distinct && !n.starArg
+            && (n.name[0].name() == QLatin1String("NVL") || n.name[0].name() == QLatin1String("COALESCE"))
+            && (n.name[0].name() == QLatin1String("NVL") ? n.kids.size() == 2 : !n.kids.empty() && n.kids.size() <= 255);
+    }
+
+    static void coalesceLeaves(const Node& n, const Scope& scope, std::vector<const Node*>& out)
+    {
+        for (const NodeP& k : n.kids) {
+            if (isCoalesce(*k) && !isGroupTerm(*k, scope))
+                coalesceLeaves(*k, scope, out);
+            else
+                out.push_back(k.get());
+        }
     }
 
     Ex decode(const Node& n, Scope& scope)

@@ -97,6 +97,16 @@ core::DatabaseError mapSqliteError(int code, const QString& message, const Sessi
         return oraError("ORA-01732", QStringLiteral("data manipulation operation not legal on this view"));
     if (message.contains(QLatin1String("incomplete input")) || message.contains(QLatin1String("syntax error")))
         return oraError(ora::invalidStatement, QStringLiteral("invalid SQL statement"));
+    // Limits of the statement as SQLite parses it, named as such.
+    if (message.contains(QLatin1String("parser stack overflow")))
+        return oraError(ora::unimplemented, QStringLiteral("unimplemented feature: nesting this deep (the server's parser holds "
+                                                           "100 levels; each parenthesis, call, CASE or subquery takes one or more)"));
+    if (message.contains(QLatin1String("Expression tree is too large")))
+        return oraError(ora::unimplemented, QStringLiteral("unimplemented feature: expressions of more than 1000 levels"));
+    if (message.startsWith(QLatin1String("too many arguments on function")))
+        return oraError("ORA-00939", QStringLiteral("too many arguments for function"));
+    if (message.contains(QLatin1String("integer overflow")))
+        return oraError("ORA-01426", QStringLiteral("numeric overflow"));
     if (message.contains(QLatin1String("too many columns")) || message.contains(QLatin1String("too many terms")))
         return oraError("ORA-01792", QStringLiteral("maximum number of columns in a table or view is 1000"));
     return oraError("ORA-00600", QStringLiteral("internal error code, arguments: [sqlite %1], [%2]").arg(code).arg(message));

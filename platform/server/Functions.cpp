@@ -3,12 +3,14 @@
 // packages, and the helpers the dialect adapter emits (korva_*).
 
 #include "platform/server/Auth.h"
+#include "platform/server/Decimal.h"
 #include "platform/server/OraError.h"
 #include "platform/server/SessionState.h"
 
 #include <QDate>
 #include <QMutex>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <sqlite3.h>
 
@@ -61,6 +63,9 @@ std::shared_ptr<SessionState> findSession(sqlite3* db)
 namespace {
 
 // ---- values ----
+
+// The server's texts in SQL hold at most 4,000 bytes.
+constexpr int kMaxTextBytes = 4000;
 
 SessionState& state(sqlite3_context* ctx)
 {
@@ -116,7 +121,11 @@ double valueDouble(sqlite3_value* v, const Nls& nls)
 qint64 valueInt(sqlite3_value* v, const Nls& nls)
 {
     const NumberValue n = valueNumber(v, nls);
-    return n.isInteger ? n.integer : qint64(std::trunc(n.real));
+    if (n.isInteger)
+        return n.integer;
+    // Counts and positions far beyond any text stop at the ends of the range.
+    constexpr double limit = 9.0e18;
+    return n.real >= limit ? qint64(limit) : n.real <= -limit ? -qint64(limit) : qint64(std::trunc(n.real));
 }
 
 bool valueDate(sqlite3_value* v, DateParts& out)
@@ -145,20 +154,28 @@ void resultText(sqlite3_context* ctx, const QString& s)
     sqlite3_result_text(ctx, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
 }
 
-void resultDouble(sqlite3_context* ctx, double v)
+// A number already taken to its decimal value.
+void resultDecimal(sqlite3_context* ctx, double v)
 {
-    if (std::isfinite(v) && std::floor(v) == v && std::fabs(v) < 9.0e15)
+    if (std::floor(v) == v && std::fabs(v) < 9.0e15)
         sqlite3_result_int64(ctx, qint64(v));
     else
         sqlite3_result_double(ctx, v);
 }
 
+// Any computed number: to its decimal value, ORA-01426 beyond the range.
+void resultDouble(sqlite3_context* ctx, double v)
+{
+    resultDecimal(ctx, decimalResult(v));
+}
+
+// A number read from a value or a text: as it is, its range already checked.
 void resultNumber(sqlite3_context* ctx, const NumberValue& n)
 {
     if (n.isInteger)
-        sqlite3_result_int64(ctx, n.integer);
-    else
-        resultDouble(ctx, n.real);
+        return sqlite3_result_int64(ctx, n.integer);
+    checkNumberRange(n.real);
+    resultDecimal(ctx, n.real);
 }
 
 void resultDate(sqlite3_context* ctx, const DateParts& d)
@@ -181,6 +198,18 @@ void guarded(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     } catch (const std::exception& e) {
         const QString msg = QStringLiteral("ORA-00600: internal error code, arguments: [%1]").arg(QString::fromUtf8(e.what()));
         sqlite3_result_error(ctx, msg.toUtf8().constData(), -1);
+    }
+}
+
+using FinalFn = void (*)(sqlite3_context*);
+
+template <FinalFn F>
+void guardedFinal(sqlite3_context* ctx)
+{
+    try {
+        F(ctx);
+    } catch (const core::Error& e) {
+        sqlite3_result_error(ctx, e.message().toUtf8().constData(), -1);
     }
 }
 
@@ -218,6 +247,8 @@ void fnConcat(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     // The server keeps no empty text.
     if (out.isEmpty())
         return sqlite3_result_null(ctx);
+    if (out.size() > kMaxTextBytes)
+        oraRaise("ORA-01489", QStringLiteral("result of string concatenation is too long"));
     sqlite3_result_text(ctx, out.constData(), int(out.size()), SQLITE_TRANSIENT);
 }
 
@@ -299,70 +330,137 @@ void fnToDate(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     resultDate(ctx, parseDate(valueText(argv[0], nls), fmt, nls, serverNow()));
 }
 
-void fnDivisor(sqlite3_context* ctx, int, sqlite3_value** argv)
+// ---- arithmetic ----
+
+// An operand of + - * /: a number, or a date where + and - take one.
+struct Operand {
+    bool isDate = false;
+    DateParts date;
+    NumberValue number;
+};
+
+Operand operand(sqlite3_value* v, const Nls& nls)
 {
-    if (isNull(argv[0]))
-        return sqlite3_result_null(ctx);
-    const double v = valueDouble(argv[0], state(ctx).nls);
-    if (v == 0.0)
-        oraRaise(ora::divideByZero, QStringLiteral("divisor is equal to zero"));
-    sqlite3_result_double(ctx, v);
+    Operand o;
+    if (sqlite3_value_type(v) == SQLITE_TEXT && valueDate(v, o.date))
+        o.isDate = true;
+    else
+        o.number = valueNumber(v, nls);
+    return o;
 }
 
-void numericResult(sqlite3_context* ctx, const NumberValue& a, const NumberValue& b, char op)
+[[noreturn]] void dateInArithmetic()
 {
+    oraRaise(ora::inconsistentTypes, QStringLiteral("inconsistent datatypes: expected NUMBER got DATE"));
+}
+
+DateParts addDays(const DateParts& d, const NumberValue& days)
+{
+    const DateParts r = DateParts::fromSeconds(d.toSeconds() + std::llround(days.asDouble() * 86400.0));
+    if (!r.valid())
+        oraRaise("ORA-01841", QStringLiteral("(full) year must be between -4713 and +9999, and not be 0"));
+    return r;
+}
+
+// Whole numbers stay exact while they fit in 64 bits; everything else is
+// worked in doubles and taken back to its decimal value.
+NumberValue numberOp(const NumberValue& a, const NumberValue& b, char op)
+{
+    NumberValue r;
     if (a.isInteger && b.isInteger) {
-        qint64 r = 0;
         bool overflow = false;
         switch (op) {
-        case '+': overflow = __builtin_add_overflow(a.integer, b.integer, &r); break;
-        case '-': overflow = __builtin_sub_overflow(a.integer, b.integer, &r); break;
-        default: overflow = __builtin_mul_overflow(a.integer, b.integer, &r); break;
+        case '+': overflow = __builtin_add_overflow(a.integer, b.integer, &r.integer); break;
+        case '-': overflow = __builtin_sub_overflow(a.integer, b.integer, &r.integer); break;
+        case '*': overflow = __builtin_mul_overflow(a.integer, b.integer, &r.integer); break;
+        default:
+            if (b.integer == 0)
+                oraRaise(ora::divideByZero, QStringLiteral("divisor is equal to zero"));
+            overflow = b.integer == -1 || a.integer % b.integer != 0;
+            if (!overflow)
+                r.integer = a.integer / b.integer;
+            break;
         }
-        if (!overflow)
-            return sqlite3_result_int64(ctx, r);
+        if (!overflow) {
+            r.isInteger = true;
+            return r;
+        }
     }
     const double x = a.asDouble(), y = b.asDouble();
-    resultDouble(ctx, op == '+' ? x + y : op == '-' ? x - y : x * y);
+    switch (op) {
+    case '+': r.real = decimalSum(x, y, x + y); break;
+    case '-': r.real = decimalSum(x, y, x - y); break;
+    case '*': r.real = decimalResult(x * y); break;
+    default:
+        if (y == 0.0)
+            oraRaise(ora::divideByZero, QStringLiteral("divisor is equal to zero"));
+        r.real = decimalResult(x / y);
+        break;
+    }
+    return r;
 }
 
-void fnAdd(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+Operand applyOp(const Operand& a, const Operand& b, char op)
+{
+    Operand r;
+    if (a.isDate || b.isDate) {
+        if (op == '+') {
+            if (a.isDate && b.isDate)
+                oraRaise("ORA-00975", QStringLiteral("date + date not allowed"));
+            r.isDate = true;
+            r.date = a.isDate ? addDays(a.date, b.number) : addDays(b.date, a.number);
+            return r;
+        }
+        if (op == '-' && a.isDate && b.isDate) {
+            r.number.real = decimalResult(double(a.date.toSeconds() - b.date.toSeconds()) / 86400.0);
+            return r;
+        }
+        if (op != '-' || b.isDate)
+            dateInArithmetic();
+        NumberValue days = b.number;
+        days.integer = -days.integer;
+        days.real = -days.real;
+        r.isDate = true;
+        r.date = addDays(a.date, days);
+        return r;
+    }
+    r.number = numberOp(a.number, b.number, op);
+    return r;
+}
+
+void resultOperand(sqlite3_context* ctx, const Operand& o)
+{
+    if (o.isDate)
+        return resultText(ctx, o.date.toIso());
+    if (o.number.isInteger)
+        return sqlite3_result_int64(ctx, o.number.integer);
+    resultDecimal(ctx, o.number.real);
+}
+
+template <char Op>
+void fnArith(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
     if (anyNull(argc, argv))
         return sqlite3_result_null(ctx);
     const Nls& nls = state(ctx).nls;
-    DateParts d;
-    if (valueDate(argv[0], d))
-        return resultDate(ctx, DateParts::fromSeconds(d.toSeconds() + std::llround(valueDouble(argv[1], nls) * 86400.0)));
-    if (valueDate(argv[1], d))
-        return resultDate(ctx, DateParts::fromSeconds(d.toSeconds() + std::llround(valueDouble(argv[0], nls) * 86400.0)));
-    numericResult(ctx, valueNumber(argv[0], nls), valueNumber(argv[1], nls), '+');
+    resultOperand(ctx, applyOp(operand(argv[0], nls), operand(argv[1], nls), Op));
 }
 
-void fnSub(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+// korva_chain('+-*', a, b, c, d): ((a + b) - c) * d, as one flat call, so that a
+// long sum does not nest in the statement text.
+void fnChain(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
     if (anyNull(argc, argv))
         return sqlite3_result_null(ctx);
     const Nls& nls = state(ctx).nls;
-    DateParts a, b;
-    const bool aDate = valueDate(argv[0], a), bDate = valueDate(argv[1], b);
-    if (aDate && bDate)
-        return resultDouble(ctx, double(a.toSeconds() - b.toSeconds()) / 86400.0);
-    if (aDate)
-        return resultDate(ctx, DateParts::fromSeconds(a.toSeconds() - std::llround(valueDouble(argv[1], nls) * 86400.0)));
-    if (bDate)
-        oraRaise(ora::inconsistentTypes, QStringLiteral("inconsistent datatypes: expected NUMBER got DATE"));
-    numericResult(ctx, valueNumber(argv[0], nls), valueNumber(argv[1], nls), '-');
-}
-
-void fnMul(sqlite3_context* ctx, int argc, sqlite3_value** argv)
-{
-    if (anyNull(argc, argv))
-        return sqlite3_result_null(ctx);
-    DateParts d;
-    if (valueDate(argv[0], d) || valueDate(argv[1], d))
-        oraRaise(ora::inconsistentTypes, QStringLiteral("inconsistent datatypes: expected NUMBER got DATE"));
-    numericResult(ctx, valueNumber(argv[0], state(ctx).nls), valueNumber(argv[1], state(ctx).nls), '*');
+    const char* ops = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+    const int count = sqlite3_value_bytes(argv[0]);
+    if (count != argc - 2)
+        oraRaise("ORA-00600", QStringLiteral("internal error code, arguments: [korva_chain]"));
+    Operand acc = operand(argv[1], nls);
+    for (int i = 0; i < count; ++i)
+        acc = applyOp(acc, operand(argv[i + 2], nls), ops[i]);
+    resultOperand(ctx, acc);
 }
 
 void fnDateAdd(sqlite3_context* ctx, int argc, sqlite3_value** argv)
@@ -605,6 +703,26 @@ void fnLtrim(sqlite3_context* ctx, int argc, sqlite3_value** argv) { trimImpl(ct
 void fnRtrim(sqlite3_context* ctx, int argc, sqlite3_value** argv) { trimImpl(ctx, argc, argv, false, true); }
 void fnTrim(sqlite3_context* ctx, int argc, sqlite3_value** argv) { trimImpl(ctx, argc, argv, true, true); }
 
+// The longest start of a text that fits in the server's text limit.
+QString cutToTextLimit(const QString& s)
+{
+    if (s.size() * 3 <= kMaxTextBytes)
+        return s;
+    qsizetype bytes = 0, i = 0;
+    for (; i < s.size(); ++i) {
+        const char32_t c = s[i].unicode();
+        int size = c < 0x80 ? 1 : c < 0x800 ? 2 : 3;
+        if (s[i].isHighSurrogate() && i + 1 < s.size() && s[i + 1].isLowSurrogate())
+            size = 4;
+        if (bytes + size > kMaxTextBytes)
+            break;
+        bytes += size;
+        if (size == 4)
+            ++i;
+    }
+    return s.left(i);
+}
+
 void padImpl(sqlite3_context* ctx, int argc, sqlite3_value** argv, bool left)
 {
     if (anyNull(argc, argv))
@@ -616,12 +734,17 @@ void padImpl(sqlite3_context* ctx, int argc, sqlite3_value** argv, bool left)
     if (n < 1 || pad.isEmpty())
         return sqlite3_result_null(ctx);
     if (s.size() >= n)
-        return resultText(ctx, s.left(n));
+        return resultText(ctx, cutToTextLimit(s.left(n)));
+    // Only the start of a long result survives the text limit: no more is built.
+    const qint64 shown = std::min<qint64>(n, kMaxTextBytes);
+    const qint64 fillLength = n - s.size();
     QString fill;
-    while (fill.size() < n - s.size())
+    const qint64 fillShown = left ? std::min(fillLength, shown) : std::max<qint64>(0, std::min(fillLength, shown - s.size()));
+    fill.reserve(fillShown + pad.size());
+    while (fill.size() < fillShown)
         fill += pad;
-    fill.truncate(n - s.size());
-    resultText(ctx, left ? fill + s : s + fill);
+    fill.truncate(fillShown);
+    resultText(ctx, cutToTextLimit(left ? fill + s.left(shown - fillShown) : s + fill));
 }
 
 void fnLpad(sqlite3_context* ctx, int argc, sqlite3_value** argv) { padImpl(ctx, argc, argv, true); }
@@ -651,8 +774,14 @@ void fnMod(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     if (b.asDouble() == 0.0)
         return resultNumber(ctx, a);
     if (a.isInteger && b.isInteger)
-        return sqlite3_result_int64(ctx, a.integer % b.integer);
-    resultDouble(ctx, std::fmod(a.asDouble(), b.asDouble()));
+        return sqlite3_result_int64(ctx, b.integer == -1 ? 0 : a.integer % b.integer);
+    // a - b * TRUNC(a / b), each step decimal: MOD(0.3, 0.1) is 0.
+    const double x = a.asDouble(), y = b.asDouble();
+    const double quotient = std::trunc(decimalResult(x / y));
+    if (std::fabs(quotient) >= 9.0e15)
+        return resultDouble(ctx, std::fmod(x, y));
+    const double product = decimalResult(y * quotient);
+    resultDecimal(ctx, decimalSum(x, product, x - product));
 }
 
 void fnPower(sqlite3_context* ctx, int argc, sqlite3_value** argv)
@@ -660,21 +789,121 @@ void fnPower(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     if (anyNull(argc, argv))
         return sqlite3_result_null(ctx);
     const Nls& nls = state(ctx).nls;
-    resultDouble(ctx, std::pow(valueDouble(argv[0], nls), valueDouble(argv[1], nls)));
+    const double base = valueDouble(argv[0], nls), exponent = valueDouble(argv[1], nls);
+    const double r = std::pow(base, exponent);
+    if (std::isnan(r))
+        oraRaise("ORA-01428", QStringLiteral("argument '%1' is out of range").arg(numberText(base, nls)));
+    resultDouble(ctx, r);
 }
 
 void fnFloor(sqlite3_context* ctx, int, sqlite3_value** argv)
 {
     if (isNull(argv[0]))
         return sqlite3_result_null(ctx);
-    resultDouble(ctx, std::floor(valueDouble(argv[0], state(ctx).nls)));
+    resultDouble(ctx, std::floor(decimalResult(valueDouble(argv[0], state(ctx).nls))));
 }
 
 void fnCeil(sqlite3_context* ctx, int, sqlite3_value** argv)
 {
     if (isNull(argv[0]))
         return sqlite3_result_null(ctx);
-    resultDouble(ctx, std::ceil(valueDouble(argv[0], state(ctx).nls)));
+    resultDouble(ctx, std::ceil(decimalResult(valueDouble(argv[0], state(ctx).nls))));
+}
+
+// ---- SUM and AVG: whole numbers exact, the rest with a compensated sum ----
+
+struct SumState {
+    qint64 whole;
+    double real;
+    double carry; // what the running real sum has lost to rounding
+    qint64 count;
+    bool hasReal;
+};
+
+void addReal(SumState& s, double x)
+{
+    const double t = s.real + x;
+    if (std::fabs(s.real) >= std::fabs(x))
+        s.carry += (s.real - t) + x;
+    else
+        s.carry += (x - t) + s.real;
+    s.real = t;
+    s.hasReal = true;
+}
+
+void addWhole(SumState& s, qint64 v)
+{
+    qint64 r = 0;
+    if (__builtin_add_overflow(s.whole, v, &r)) {
+        addReal(s, double(s.whole));
+        s.whole = v;
+    } else {
+        s.whole = r;
+    }
+}
+
+void sumAdd(sqlite3_context* ctx, sqlite3_value* v, bool remove)
+{
+    if (isNull(v))
+        return;
+    auto* s = static_cast<SumState*>(sqlite3_aggregate_context(ctx, sizeof(SumState)));
+    if (!s)
+        return sqlite3_result_error_nomem(ctx);
+    NumberValue n;
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER:
+        n.isInteger = true;
+        n.integer = sqlite3_value_int64(v);
+        break;
+    case SQLITE_FLOAT: n.real = sqlite3_value_double(v); break;
+    default: n = valueNumber(v, state(ctx).nls); break;
+    }
+    s->count += remove ? -1 : 1;
+    if (!n.isInteger)
+        addReal(*s, remove ? -n.real : n.real);
+    else if (remove && n.integer == std::numeric_limits<qint64>::min())
+        addReal(*s, -double(n.integer));
+    else
+        addWhole(*s, remove ? -n.integer : n.integer);
+}
+
+void sumStep(sqlite3_context* ctx, int, sqlite3_value** argv) { sumAdd(ctx, argv[0], false); }
+void sumInverse(sqlite3_context* ctx, int, sqlite3_value** argv) { sumAdd(ctx, argv[0], true); }
+
+double sumTotal(const SumState& s)
+{
+    const double real = s.real + s.carry;
+    return decimalSum(double(s.whole), real, double(s.whole) + real);
+}
+
+void sumValue(sqlite3_context* ctx)
+{
+    const auto* s = static_cast<SumState*>(sqlite3_aggregate_context(ctx, 0));
+    if (!s || s->count == 0)
+        return sqlite3_result_null(ctx);
+    if (!s->hasReal)
+        return sqlite3_result_int64(ctx, s->whole);
+    resultDecimal(ctx, sumTotal(*s));
+}
+
+void avgValue(sqlite3_context* ctx)
+{
+    const auto* s = static_cast<SumState*>(sqlite3_aggregate_context(ctx, 0));
+    if (!s || s->count == 0)
+        return sqlite3_result_null(ctx);
+    NumberValue total, count;
+    count.isInteger = true;
+    count.integer = s->count;
+    if (s->hasReal) {
+        total.real = sumTotal(*s);
+    } else {
+        total.isInteger = true;
+        total.integer = s->whole;
+    }
+    const NumberValue r = numberOp(total, count, '/');
+    if (r.isInteger)
+        return sqlite3_result_int64(ctx, r.integer);
+    resultDecimal(ctx, r.real);
 }
 
 void fnAddMonths(sqlite3_context* ctx, int argc, sqlite3_value** argv)
@@ -1021,10 +1250,11 @@ void registerFunctions(sqlite3* db, SessionState* s)
         {"korva_to_date", 1, guarded<fnToDate>, true},
         {"korva_to_date", 2, guarded<fnToDate>, true},
         {"korva_to_date", 3, guarded<fnToDate>, true},
-        {"korva_divisor", 1, guarded<fnDivisor>, true},
-        {"korva_add", 2, guarded<fnAdd>, true},
-        {"korva_sub", 2, guarded<fnSub>, true},
-        {"korva_mul", 2, guarded<fnMul>, true},
+        {"korva_add", 2, guarded<fnArith<'+'>>, true},
+        {"korva_sub", 2, guarded<fnArith<'-'>>, true},
+        {"korva_mul", 2, guarded<fnArith<'*'>>, true},
+        {"korva_div", 2, guarded<fnArith<'/'>>, true},
+        {"korva_chain", -1, guarded<fnChain>, true},
         {"korva_date_add", 2, guarded<fnDateAdd>, true},
         {"korva_date_diff", 2, guarded<fnDateDiff>, true},
         {"korva_round", 3, guarded<fnRound>, true},
@@ -1087,6 +1317,13 @@ void registerFunctions(sqlite3* db, SessionState* s)
                                               guarded<wmConcatStep>, wmConcatFinal, nullptr);
     if (rc != SQLITE_OK)
         throw mapSqliteError(rc, QString::fromUtf8(sqlite3_errmsg(db)), s);
+    const std::pair<const char*, FinalFn> sums[] = {{"korva_sum", guardedFinal<sumValue>}, {"korva_avg", guardedFinal<avgValue>}};
+    for (const auto& [name, value] : sums) {
+        const int r = sqlite3_create_window_function(db, name, 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, s,
+                                                     guarded<sumStep>, value, value, guarded<sumInverse>, nullptr);
+        if (r != SQLITE_OK)
+            throw mapSqliteError(r, QString::fromUtf8(sqlite3_errmsg(db)), s);
+    }
 }
 
 void registerIndexFunctions(sqlite3* db)

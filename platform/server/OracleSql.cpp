@@ -26,6 +26,17 @@ struct Tok {
     int pos = 0;
 };
 
+// The server's limits: names of at most 128 bytes, literals of at most 4,000.
+constexpr int kMaxNameBytes = 128;
+constexpr int kMaxLiteralBytes = 4000;
+constexpr int kMaxListItems = 1000;
+
+void checkName(const QString& name)
+{
+    if (name.size() > kMaxNameBytes / 3 && name.toUtf8().size() > kMaxNameBytes)
+        oraRaise("ORA-00972", QStringLiteral("identifier is too long"));
+}
+
 bool identChar(QChar c)
 {
     return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$') || c == QLatin1Char('#');
@@ -78,6 +89,7 @@ std::vector<Tok> lex(const QString& s)
             while (i < n && identChar(s[i]))
                 ++i;
             push(T::Ident, s.mid(start, i - start), start);
+            checkName(out.back().text);
             continue;
         }
         if (c == QLatin1Char('"')) {
@@ -87,6 +99,7 @@ std::vector<Tok> lex(const QString& s)
             if (end == i + 1)
                 oraRaise("ORA-01741", QStringLiteral("illegal zero-length identifier"));
             push(T::QIdent, s.mid(i + 1, end - i - 1), start);
+            checkName(out.back().text);
             i = end + 1;
             continue;
         }
@@ -108,6 +121,8 @@ std::vector<Tok> lex(const QString& s)
                 }
                 value += s[i++];
             }
+            if (value.size() > kMaxLiteralBytes / 3 && value.toUtf8().size() > kMaxLiteralBytes)
+                oraRaise("ORA-01704", QStringLiteral("string literal too long"));
             push(T::String, value, start);
             continue;
         }
@@ -144,6 +159,7 @@ std::vector<Tok> lex(const QString& s)
             if (j == i + 1)
                 oraRaise(ora::invalidCharacter, QStringLiteral("invalid character"));
             push(T::Param, s.mid(i, j - i), start);
+            checkName(s.mid(i + 1, j - i - 1));
             i = j;
             continue;
         }
@@ -752,6 +768,8 @@ private:
             n->negated = negated;
             n->kids.push_back(std::move(left));
             do {
+                if (int(n->kids.size()) > kMaxListItems)
+                    oraRaise("ORA-01795", QStringLiteral("maximum number of expressions in a list is 1000"));
                 n->kids.push_back(expr());
             } while (acceptOp(","));
             expectRightParen();

@@ -1,5 +1,6 @@
 #include "platform/server/OracleText.h"
 
+#include "platform/server/Decimal.h"
 #include "platform/server/OraError.h"
 
 #include <QDate>
@@ -751,10 +752,15 @@ NumberValue parseNumber(const QString& text, const Nls& nls, const QString& form
     if (i != n)
         return invalid();
     NumberValue v;
-    if (!hasDecimal && exponent.isEmpty() && intDigits.size() <= 18) {
-        v.isInteger = true;
-        v.integer = intDigits.toLongLong() * (negative ? -1 : 1);
-        return v;
+    if (!hasDecimal && exponent.isEmpty() && intDigits.size() <= 19) {
+        // Whole numbers that fit in 64 bits stay exact.
+        bool fits = false;
+        const qint64 whole = (negative ? QLatin1Char('-') + intDigits : intDigits).toLongLong(&fits);
+        if (fits) {
+            v.isInteger = true;
+            v.integer = whole;
+            return v;
+        }
     }
     QString c = (negative ? QStringLiteral("-") : QString()) + (intDigits.isEmpty() ? QStringLiteral("0") : intDigits);
     if (!fracDigits.isEmpty())
@@ -763,8 +769,12 @@ NumberValue parseNumber(const QString& text, const Nls& nls, const QString& form
         c += QLatin1Char('e') + exponent;
     bool ok = false;
     v.real = c.toDouble(&ok);
-    if (!ok)
-        return invalid();
+    // The text is a well-formed number: it can only fail beyond the range.
+    if (!ok && std::isfinite(v.real) && std::fabs(v.real) < 1.0)
+        v.real = 0.0;
+    else if (!ok)
+        oraRaise("ORA-01426", QStringLiteral("numeric overflow"));
+    checkNumberRange(v.real);
     // A whole number that fits stays whole, as the server's numbers do.
     if (std::floor(v.real) == v.real && std::fabs(v.real) < 9.0e15) {
         v.isInteger = true;

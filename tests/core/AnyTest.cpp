@@ -54,3 +54,10 @@ TEST(Any, NumericConversions)
     EXPECT_EQ(Any::null().toInt64(), 0);
     EXPECT_THROW(Any(QStringLiteral("abc")).toDouble(), ConvertError);
 }
+
+// Whole numbers keep every digit: a double holds only 53 bits.
+TEST(Any, WholeNumbersConvertExactly)
+{
+    for (const qint64 v : {Q_INT64_C(9223372036854775807), Q_INT64_C(9007199254740993), -Q_INT64_C(9223372036854775807) - 1})
+        EXPECT_EQ(Any(v).toInt64(), v);
+}

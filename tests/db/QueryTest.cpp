@@ -73,6 +73,24 @@ TEST_F(QueryTest, DatesAndNumbersComeBackTyped)
     EXPECT_EQ(q->recNo(), 1); // stays on the last row
 }
 
+// A whole number a double cannot hold comes back as the integer it is; the
+// rest still arrive as floating point.
+TEST_F(QueryTest, WholeNumbersBeyondDoublePrecisionComeBackExactly)
+{
+    const qint64 values[] = {Q_INT64_C(9223372036854775807), Q_INT64_C(9007199254740993), -Q_INT64_C(9223372036854775807) - 1,
+                             Q_INT64_C(9007199254740992), 42};
+    for (const qint64 v : values) {
+        auto q = db.query(QStringLiteral("select :v V"));
+        q->paramByName(QStringLiteral("v")).setAsInteger(v);
+        q->open();
+        EXPECT_EQ(q->field(0).asInteger(), v);
+        const bool exactInDouble = v >= -(Q_INT64_C(1) << 53) && v <= (Q_INT64_C(1) << 53);
+        EXPECT_EQ(q->field(0).value().kind(), exactInDouble ? Any::Kind::Double : Any::Kind::Int64) << v;
+        if (!exactInDouble)
+            EXPECT_EQ(q->field(0).asString(), QString::number(v));
+    }
+}
+
 TEST_F(QueryTest, NavigationAndCounts)
 {
     auto q = db.query(QStringLiteral("select id from item order by id"));

@@ -5,6 +5,7 @@
 #include "support/PdfCheck.h"
 #include "support/TempDir.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -332,6 +333,63 @@ TEST_F(KorvaNotasTest, DatabaseErrorsPrintTheReadableAndTheTechnicalText)
     EXPECT_FALSE(semBanco.erros.isEmpty());
 }
 
+// The sheet as openpyxl reads it: sheet names, and per sheet its rows of values.
+QJsonObject lePlanilha(const QString& arquivo)
+{
+    QProcess p;
+    p.start(QStringLiteral(PYTHON3), {QStringLiteral(LE_PLANILHA), arquivo});
+    EXPECT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+}
+
+TEST_F(KorvaNotasTest, WritesTheReportsRowsAsASpreadsheet)
+{
+    struct Caso {
+        QStringList opcoes;
+        QStringList folhas;
+        QString primeiraColuna;
+    };
+    const Caso casos[] = {
+        {{QStringLiteral("--tipo"), QStringLiteral("itens"), QStringLiteral("--vencimentos"), QStringLiteral("--patrimonio")},
+         {QStringLiteral("Notas"), QStringLiteral("Filtros"), QStringLiteral("Vencimentos"), QStringLiteral("Patrimônio")},
+         QStringLiteral("Emp")},
+        {{QStringLiteral("--tipo"), QStringLiteral("notas"), QStringLiteral("--agrupamento"), QStringLiteral("data"),
+          QStringLiteral("--idioma"), QStringLiteral("3")},
+         {QStringLiteral("Invoices"), QStringLiteral("Filters")},
+         QStringLiteral("Entry date")},
+    };
+    for (const Caso& c : casos) {
+        const QString arquivo = tmp.filePath(QStringLiteral("r.xlsx"));
+        const Resultado r = korvaNotas(base() + c.opcoes + QStringList{QStringLiteral("--saida"), arquivo});
+        ASSERT_EQ(r.codigo, 0) << r.erros.toStdString();
+        const auto m = QRegularExpression(QStringLiteral(": (\\d+) linha\\(s\\)")).match(r.saida);
+        ASSERT_TRUE(m.hasMatch()) << r.saida.toStdString();
+        const QJsonArray folhas = lePlanilha(arquivo).value(QStringLiteral("sheets")).toArray();
+        QStringList nomes;
+        for (const QJsonValue& f : folhas)
+            nomes << f.toObject().value(QStringLiteral("name")).toString();
+        EXPECT_EQ(nomes, c.folhas);
+        ASSERT_FALSE(folhas.isEmpty());
+        const QJsonArray linhas = folhas.at(0).toObject().value(QStringLiteral("rows")).toArray();
+        // Header, the rows the program counted, and the totals.
+        EXPECT_GE(linhas.size(), 1 + m.captured(1).toInt() + 1);
+        EXPECT_GE(m.captured(1).toInt(), 1);
+        EXPECT_EQ(linhas.at(0).toArray().at(0).toObject().value(QStringLiteral("value")).toString(), c.primeiraColuna);
+        QFile::remove(arquivo);
+    }
+}
+
+TEST_F(KorvaNotasTest, ASpreadsheetIntoAMissingFolderIsAClearErrorAndNoFile)
+{
+    const QString arquivo = tmp.filePath(QStringLiteral("nada/r.xlsx"));
+    const Resultado r = korvaNotas(base() + QStringList{QStringLiteral("--saida"), arquivo});
+    EXPECT_EQ(r.codigo, 1);
+    EXPECT_TRUE(r.erros.contains(QStringLiteral("não existe"))) << r.erros.toStdString();
+    EXPECT_FALSE(QFile::exists(arquivo));
+    EXPECT_TRUE(QDir(tmp.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
 TEST_F(KorvaNotasTest, UsageErrorsExit2)
 {
     const QString pdf = tmp.filePath(QStringLiteral("r.pdf"));
@@ -352,6 +410,8 @@ TEST_F(KorvaNotasTest, UsageErrorsExit2)
         {QStringLiteral("--idioma"), QStringLiteral("es"), QStringLiteral("--saida"), pdf},
         {QStringLiteral("--arquivo"), tmp.filePath(QStringLiteral("a.raf")), QStringLiteral("--idioma"), QStringLiteral("2"),
          QStringLiteral("--saida"), pdf},
+        {QStringLiteral("--arquivo"), tmp.filePath(QStringLiteral("a.raf")), QStringLiteral("--saida"),
+         tmp.filePath(QStringLiteral("a.xlsx"))},
     };
     for (const QStringList& c : casos) {
         const Resultado r = korvaNotas(c);

@@ -25,6 +25,29 @@ std::ostream& operator<<(std::ostream& os, const Case& c)
     return os << c.name;
 }
 
+// n copies of a piece, joined by sep.
+QString repeated(const QString& piece, int n, const QString& sep = QString())
+{
+    QStringList pieces;
+    for (int i = 0; i < n; ++i)
+        pieces << piece;
+    return pieces.join(sep);
+}
+
+// inner wrapped n times: before + ... + inner + ... + after.
+QString nested(const QString& before, const QString& inner, const QString& after, int n)
+{
+    return repeated(before, n) + inner + repeated(after, n);
+}
+
+QString commaList(int n)
+{
+    QStringList items;
+    for (int i = 1; i <= n; ++i)
+        items << QString::number(i);
+    return items.join(QStringLiteral(", "));
+}
+
 const std::vector<Case>& cases()
 {
     static const std::vector<Case> all = {
@@ -215,6 +238,68 @@ const std::vector<Case>& cases()
         {"WmConcatSingle", {"INSERT INTO KORVA.CLAUSULA_IN (CHAVE, NUMERO) VALUES (1, 3)"},
          "SELECT WM_CONCAT(NUMERO) FROM KORVA.CLAUSULA_IN WHERE CHAVE = 1", {}, "3"},
         {"WmConcatOfNothing", {}, "SELECT WM_CONCAT(NUMERO) FROM KORVA.CLAUSULA_IN WHERE CHAVE = 9", {}, "(null)"},
+        // Numbers are decimal, as the server's NUMBER is: results agree with the
+        // decimal answer to 15 significant digits.
+        {"DecimalSumsCompareEqual", {}, "SELECT CASE WHEN 0.1 + 0.2 = 0.3 THEN 'igual' ELSE 'diferente' END, 0.1 + 0.2, 1 - 0.9 FROM DUAL", {}, "igual|0.3|0.1"},
+        {"DecimalTrunc", {}, "SELECT TRUNC(0.7 + 0.1, 1), TRUNC((0.1 + 0.7) * 10), TO_CHAR(TRUNC(0.7 + 0.1, 1)) FROM DUAL", {}, "0.8|8|,8"},
+        {"DecimalRound", {}, "SELECT ROUND(1.1 * 3, 1), ROUND((0.1 + 0.7) * 10 - 8, 10), ROUND(2.675 * 1, 2) FROM DUAL", {}, "3.3|0|2.68"},
+        {"DecimalCancellation", {}, "SELECT 1000000.1 - 1000000, 0.3 / 0.1, MOD(0.3, 0.1), FLOOR((0.1 + 0.2) * 10) FROM DUAL", {}, "0.1|3|0|3"},
+        {"DecimalChainOfTerms", {}, "SELECT " + repeated("0.1", 10, " + ") + ", CASE WHEN " + repeated("0.1", 10, " + ") + " = 1 THEN 'um' END FROM DUAL", {}, "1|um"},
+        {"DecimalSumAndAverage", {},
+         "SELECT SUM(X), AVG(X), MAX(S) FROM (SELECT X, SUM(X) OVER () S FROM (SELECT 0.1 X FROM DUAL UNION ALL SELECT 0.2 FROM DUAL UNION ALL SELECT 0.3 FROM DUAL))",
+         {}, "0.6|0.2|0.6"},
+        {"DecimalToChar", {}, "SELECT TO_CHAR((0.1 + 0.2) * 3), TO_CHAR(0.1 * 3, 'FM0D00000000000000000') FROM DUAL", {}, ",9|0,30000000000000000"},
+        {"DecimalMagnitudes", {}, "SELECT -0.1 - 0.2, 123456789.12 + 0.01, 1e-30 * 3, 0.1e-20 + 0.2e-20, 1e30 * 3, 1 / 3 * 3 FROM DUAL", {},
+         "-0.3|123456789.13|3e-30|3e-21|3e+30|0.999999999999999"},
+        {"DecimalSumOfTexts", {}, "SELECT SUM(X) FROM (SELECT '0,1' X FROM DUAL UNION ALL SELECT '0,2' FROM DUAL)", {}, "0.3"},
+        {"WholeSumStaysExact", {}, "SELECT SUM(X) FROM (SELECT 9007199254740993 X FROM DUAL UNION ALL SELECT 2 FROM DUAL)", {}, "9007199254740995"},
+        {"IntegerBindsComeBackExactly", {}, "SELECT :A, :B, :B + 1, :B * 1, -:A FROM DUAL",
+         {{"A", Q_INT64_C(9223372036854775807)}, {"B", Q_INT64_C(9007199254740993)}},
+         "9223372036854775807|9007199254740993|9007199254740994|9007199254740993|-9223372036854775807"},
+        {"IntegerTextComesBackExactly", {}, "SELECT TO_NUMBER('9223372036854775807'), TO_NUMBER('-9007199254740993') FROM DUAL", {},
+         "9223372036854775807|-9007199254740993"},
+        {"LiteralOverflow", {}, "SELECT 1e400 FROM DUAL", {}, "ORA-01426"},
+        {"ProductOverflow", {}, "SELECT 1e125 * 1e10 FROM DUAL", {}, "ORA-01426"},
+        {"SumOverflow", {}, "SELECT 9e125 + 9e125 FROM DUAL", {}, "ORA-01426"},
+        {"PowerOverflow", {}, "SELECT POWER(10, 400) FROM DUAL", {}, "ORA-01426"},
+        {"TextNumberOverflow", {}, "SELECT TO_NUMBER('1e400') FROM DUAL", {}, "ORA-01426"},
+        {"AggregateOverflow", {}, "SELECT SUM(X) FROM (SELECT 9e125 X FROM DUAL UNION ALL SELECT 9e125 FROM DUAL)", {}, "ORA-01426"},
+        {"UnderflowIsZero", {}, "SELECT 1e-200 * 1e-200, TO_NUMBER('1e-400'), 1e-400 FROM DUAL", {}, "0|0|0"},
+        // Deeply written but legal statements: flat where the operator allows.
+        {"SumOfNinetyFiveTerms", {}, "SELECT " + repeated("1", 95, " + ") + " FROM DUAL", {}, "95"},
+        {"SumOfThreeHundredTerms", {}, "SELECT " + repeated("2", 150, " - 1 + ") + " - 1 FROM DUAL", {}, "150"},
+        {"ProductOfManyFactors", {}, "SELECT 3 * " + repeated("2 / 2", 150, " * ") + " FROM DUAL", {}, "3"},
+        {"NestedNvl", {}, "SELECT " + nested("NVL(NULL, ", "7", ")", 32) + ", " + nested("NVL(", "8", ", NULL)", 32) + " FROM DUAL", {}, "7|8"},
+        {"HundredNots", {}, "SELECT (SELECT COUNT(*) FROM DUAL WHERE " + repeated("NOT ", 100) + "1 = 1), (SELECT COUNT(*) FROM DUAL WHERE " + repeated("NOT ", 101) + "1 = 1) FROM DUAL", {}, "1|0"},
+        {"HundredSigns", {}, "SELECT " + repeated("- ", 100) + "5, " + repeated("- ", 101) + "'5' FROM DUAL", {}, "5|-5"},
+        {"HundredCasesInElse", {}, "SELECT " + nested("CASE WHEN 1 = 2 THEN 0 ELSE ", "7", " END", 100) + " FROM DUAL", {}, "7"},
+        {"HundredSimpleCasesInElse", {}, "SELECT " + nested("CASE 3 WHEN 1 THEN 0 ELSE ", "CASE 3 WHEN 3 THEN 9 END", " END", 100) + " FROM DUAL", {}, "9"},
+        {"GroupTermsInsideFlatChains", {"INSERT INTO KORVA.CLAUSULA_IN (CHAVE, NUMERO) VALUES (1, 5)"},
+         "SELECT CHAVE + NUMERO + 1, NVL(NVL(NUMERO, CHAVE), 0), 'n' || (NUMERO || 'x') FROM KORVA.CLAUSULA_IN "
+         "GROUP BY CHAVE + NUMERO, NVL(NUMERO, CHAVE), NUMERO || 'x'", {}, "7|5|n5x"},
+        {"NestedConditions", {}, "SELECT COUNT(*) FROM DUAL WHERE " + nested("(1 = 1 AND ", "2 = 2", ")", 60) + " AND " + nested("(1 = 2 OR ", "2 = 2", ")", 60), {}, "1"},
+        {"NestedConcatenation", {}, "SELECT LENGTH(" + nested("'a' || (", "'b'", ")", 60) + "), LENGTH(" + repeated("'x'", 200, " || ") + ") FROM DUAL", {}, "61|200"},
+        {"LongArgumentLists", {}, "SELECT GREATEST(" + commaList(200) + "), COALESCE(" + repeated("NULL", 200, ", ") + ", 3) FROM DUAL", {}, "200|3"},
+        {"DeepInlineViews", {}, nested("SELECT X + 1 X FROM (", "SELECT 1 X FROM DUAL", ")", 30), {}, "31"},
+        {"DeepInlineViewsWithJoins", {},
+         nested("SELECT A.X + B.X X FROM (SELECT 1 X FROM DUAL) A, (", "SELECT 1 X FROM DUAL", ") B", 20) + " ORDER BY 1", {}, "21"},
+        {"DeepScalarSubqueriesNameTheLimit", {}, nested("SELECT (", "SELECT 1 FROM DUAL", ") FROM DUAL", 30), {},
+         "ORA-03001: unimplemented feature: nesting this deep (the server's parser holds 100 levels"},
+        // The server's limits on texts, literals, names and lists.
+        {"PadStopsAtTheTextLimit", {},
+         "SELECT LENGTH(LPAD('x', 2000000000, 'y')), SUBSTR(LPAD('x', 2000000000, 'y'), -2), LENGTH(RPAD('x', 5000)), SUBSTR(RPAD('x', 5000, 'ab'), 1, 3), "
+         "LENGTH(LPAD('x', 4001, 'é')), LENGTH(LPAD('x', 4000, 'y')) FROM DUAL",
+         {}, "4000|yy|4000|xab|2000|4000"},
+        {"ConcatenationAtTheTextLimit", {}, "SELECT LENGTH(LPAD('x', 3999, 'y') || 'z') FROM DUAL", {}, "4000"},
+        {"ConcatenationBeyondTheTextLimit", {}, "SELECT LPAD('x', 4000, 'y') || 'z' FROM DUAL", {}, "ORA-01489"},
+        {"LiteralAtTheLimit", {}, "SELECT LENGTH('" + repeated("a", 4000) + "') FROM DUAL", {}, "4000"},
+        {"LiteralTooLong", {}, "SELECT LENGTH('" + repeated("a", 4001) + "') FROM DUAL", {}, "ORA-01704"},
+        {"LiteralTooLongInBytes", {}, "SELECT LENGTH('" + repeated("é", 2001) + "') FROM DUAL", {}, "ORA-01704"},
+        {"NameAtTheLimit", {}, "SELECT 1 " + repeated("N", 128) + " FROM DUAL", {}, "1"},
+        {"NameTooLong", {}, "SELECT 1 " + repeated("N", 129) + " FROM DUAL", {}, "ORA-00972"},
+        {"QuotedNameTooLong", {}, "SELECT 1 \"" + repeated("n", 129) + "\" FROM DUAL", {}, "ORA-00972"},
+        {"InListAtTheLimit", {}, "SELECT COUNT(*) FROM DUAL WHERE 1000 IN (" + commaList(1000) + ")", {}, "1"},
+        {"InListTooLong", {}, "SELECT COUNT(*) FROM DUAL WHERE 1 IN (" + commaList(1001) + ")", {}, "ORA-01795"},
         // A grouping query reads columns only through its GROUP BY terms and aggregates.
         {"SelectedColumnNotGrouped", {}, "SELECT CHAVE, NUMERO, COUNT(*) FROM KORVA.CLAUSULA_IN GROUP BY CHAVE", {}, "ORA-00979"},
         {"ColumnBesideAggregateWithoutGroupBy", {}, "SELECT CHAVE, COUNT(*) FROM KORVA.CLAUSULA_IN", {}, "ORA-00937"},

@@ -33,8 +33,9 @@ QString OpcoesNotas::uso()
         "                 [--tipo notas|itens] [--agrupamento data|fornecedor|nota]\n"
         "                 [--vencimentos] [--patrimonio] [--idioma 1|2|3] --saida ARQUIVO\n"
         "     korva-notas --arquivo ENTRADA.raf --saida SAIDA.pdf|.json\n"
-        "O final do nome da saída escolhe o formato: .pdf (PDF), .raf (arquivo do relatório) ou .json\n"
-        "(as páginas geradas). --idioma: 1 português (padrão), 2 espanhol, 3 inglês.\n"
+        "O final do nome da saída escolhe o formato: .pdf (PDF), .raf (arquivo do relatório), .json\n"
+        "(as páginas geradas) ou .xlsx (as linhas do relatório numa planilha).\n"
+        "--idioma: 1 português (padrão), 2 espanhol, 3 inglês.\n"
         "Sem --db vale $NOTAS_DEMO_DB ou o banco de demonstração demo/db.\n"
         "Saída 0: relatório gravado; 1: filtro recusado pelo relatório ou erro do banco; 2: uso incorreto.\n");
 }
@@ -149,17 +150,19 @@ std::optional<OpcoesNotas> OpcoesNotas::analisa(const QStringList& argumentos, Q
         return std::nullopt;
     }
     const QString fim = o.saida.section(QLatin1Char('.'), -1).toLower();
-    if (!o.saida.contains(QLatin1Char('.')) || (fim != QLatin1String("pdf") && fim != QLatin1String("raf") && fim != QLatin1String("json"))) {
-        erro = QStringLiteral("o nome da saída termina em .pdf, .raf ou .json: %1").arg(o.saida);
+    const QStringList fins = {QStringLiteral("pdf"), QStringLiteral("raf"), QStringLiteral("json"), QStringLiteral("xlsx")};
+    if (!o.saida.contains(QLatin1Char('.')) || !fins.contains(fim)) {
+        erro = QStringLiteral("o nome da saída termina em .pdf, .raf, .json ou .xlsx: %1").arg(o.saida);
         return std::nullopt;
     }
-    o.tipoSaida = fim == QLatin1String("pdf") ? Saida::Pdf : fim == QLatin1String("raf") ? Saida::Arquivo : Saida::Json;
+    const Saida tipos[] = {Saida::Pdf, Saida::Arquivo, Saida::Json, Saida::Planilha};
+    o.tipoSaida = tipos[fins.indexOf(fim)];
     if (!o.arquivo.isEmpty()) {
         if (filtros || idiomaDado || !o.db.isEmpty()) {
             erro = QStringLiteral("--arquivo converte um arquivo já gerado e não aceita filtros, --idioma nem --db");
             return std::nullopt;
         }
-        if (o.tipoSaida == Saida::Arquivo) {
+        if (o.tipoSaida == Saida::Arquivo || o.tipoSaida == Saida::Planilha) {
             erro = QStringLiteral("--arquivo converte para .pdf ou .json");
             return std::nullopt;
         }

@@ -7,7 +7,7 @@
 
 // The command line of korva-notas.
 struct OpcoesNotas {
-    enum class Saida { Pdf, Arquivo, Json };
+    enum class Saida { Pdf, Arquivo, Json, Planilha };
 
     QString db;                        // --db DIR (empty: the demo database)
     std::optional<qint64> empresa;     // --empresa N

@@ -6,6 +6,7 @@
 #include "module/data/U_KORVA.h"
 #include "module/errors/MensagemErro.h"
 #include "module/invoices/NotasLayouts.h"
+#include "module/invoices/PlanilhaNotas.h"
 #include "module/invoices/RequisicaoNotas.h"
 #include "module/library/Module.h"
 #include "platform/core/DateTime.h"
@@ -56,6 +57,7 @@ int gravaPaginas(report::PageSource& origem, OpcoesNotas::Saida tipo, const QStr
     case OpcoesNotas::Saida::Pdf: report::writePdf(origem, arquivo); break;
     case OpcoesNotas::Saida::Json: report::writeJsonFile(origem, arquivo); break;
     case OpcoesNotas::Saida::Arquivo: report::writeArchive(origem, arquivo); break;
+    case OpcoesNotas::Saida::Planilha: throw core::Error(QStringLiteral("páginas não se gravam como planilha"));
     }
     return origem.pageCount();
 }
@@ -121,10 +123,30 @@ int imprime(const OpcoesNotas& o)
         return 1;
     }
     RequisicaoNotas requisicao;
+    const QString arquivo = QFileInfo(o.saida).absoluteFilePath();
+    if (o.tipoSaida == OpcoesNotas::Saida::Planilha) {
+        // One pass over the rows: none needs to be kept for a second.
+        for (const QString& nome : NotasQueries::nomes().mid(0, 4))
+            requisicao.consultas().consulta(nome).setUniDirectional(true);
+        const RelatorioAberto aberto = requisicao.abre(pedidoDasOpcoes(o));
+        QElapsedTimer relogio;
+        relogio.start();
+        qint64 ultimoAviso = 0;
+        const planilha_notas::Resultado r = planilha_notas::grava(requisicao, aberto, arquivo, [&](qint64 linhas) {
+            if (relogio.elapsed() - ultimoAviso >= 1000) {
+                ultimoAviso = relogio.elapsed();
+                erro(QStringLiteral("%1 linhas gravadas...").arg(linhas));
+            }
+        });
+        // The file is written all the same: its sheets show what was asked.
+        if (r.linhas == 0)
+            erro(NotasLayouts::mensagemSemNotas());
+        linha(stdout, QStringLiteral("%1: %2 linha(s)").arg(arquivo).arg(r.linhas));
+        return 0;
+    }
     const RelatorioAberto aberto = requisicao.abre(pedidoDasOpcoes(o));
     aberto.layout.setDeviceType(report::Device::Printer);
 
-    const QString arquivo = QFileInfo(o.saida).absoluteFilePath();
     std::unique_ptr<report::ReportRun> run = aberto.layout.createRun();
     run->setKeepPages(false); // each page written, then dropped
     QElapsedTimer relogio;

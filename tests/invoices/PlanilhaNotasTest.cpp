@@ -1,0 +1,380 @@
+// The report's rows as a spreadsheet, read back by an independent reader
+// (Python's openpyxl): captions, rows, cell types and formats, and totals
+// that equal the report's own.
+
+#include "NotasDb.h"
+
+#include "module/invoices/PlanilhaNotas.h"
+#include "module/invoices/RequisicaoNotas.h"
+#include "platform/core/Errors.h"
+#include "platform/report/Output.h"
+#include "platform/report/Run.h"
+#include "platform/server/Testing.h"
+#include "support/QtApp.h"
+#include "support/TempDir.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <gtest/gtest.h>
+
+namespace {
+
+// One sheet as the reader saw it.
+struct Folha {
+    QString nome;
+    QString congelada;
+    QString filtro;
+    QJsonArray linhas;
+
+    QJsonObject celula(int linha, int coluna) const
+    {
+        return linhas.at(linha).toArray().at(coluna).toObject();
+    }
+    QStringList linha(int i) const
+    {
+        QStringList textos;
+        for (const QJsonValue& c : linhas.at(i).toArray())
+            textos << c.toObject().value(QStringLiteral("value")).toVariant().toString();
+        return textos;
+    }
+    // The column under a caption of the header.
+    int coluna(const QString& titulo) const
+    {
+        const QStringList cabecalho = linha(0);
+        return int(cabecalho.indexOf(titulo));
+    }
+    double numero(int linha, const QString& titulo) const
+    {
+        return celula(linha, coluna(titulo)).value(QStringLiteral("value")).toDouble();
+    }
+};
+
+QList<Folha> lePlanilha(const QString& arquivo)
+{
+    QProcess p;
+    p.start(QStringLiteral(PYTHON3), {QStringLiteral(LE_PLANILHA), arquivo});
+    EXPECT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    const QJsonObject doc = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+    QList<Folha> folhas;
+    for (const QJsonValue& v : doc.value(QStringLiteral("sheets")).toArray()) {
+        const QJsonObject o = v.toObject();
+        folhas << Folha{o.value(QStringLiteral("name")).toString(), o.value(QStringLiteral("freeze")).toString(),
+                        o.value(QStringLiteral("autofilter")).toString(), o.value(QStringLiteral("rows")).toArray()};
+    }
+    return folhas;
+}
+
+class PlanilhaNotasTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        db.basico();
+        db.material(10, QStringLiteral("Parafuso"), QStringLiteral("UN"));
+        db.material(20, QStringLiteral("Arruela"), QStringLiteral("CX"));
+        notaA = db.nota({.numero = 7, .serie = QStringLiteral("001"), .entrada = QDate(2026, 3, 10), .valorTotal = 1000.0});
+        db.tributo(notaA, {.tipoImposto = 1, .base = 100.0, .imposto = 18.0});
+        db.tributo(notaA, {.tipoImposto = 2, .aliquota = 10.0, .base = 50.0, .imposto = 5.0});
+        itemA = db.item(notaA, {.material = 10, .quantidade = 2.0, .valorUnitario = 10.0, .mercadoria = 20.0});
+        db.item(notaA, {.material = 20, .quantidade = 3.5, .valorUnitario = 4.0, .mercadoria = 14.0});
+        notaB = db.nota({.numero = 8, .complemento = 2, .entrada = QDate(2026, 5, 2), .valorTotal = 250.75});
+        db.tributo(notaB, {.tipoImposto = 1, .base = 200.0, .imposto = 36.0});
+        db.item(notaB, {.material = 10, .quantidade = 1.0, .valorUnitario = 5.5, .mercadoria = 5.5});
+        const qint64 titulo = db.titulo(notaA, 600.0, QDate(2026, 4, 10));
+        db.titulo(notaA, 400.0, QDate(2026, 5, 10));
+        Q_UNUSED(titulo);
+        db.bem(555, QStringLiteral("Furadeira"), itemA);
+    }
+
+    static PedidoNotas ano(int tipo, int agrupamento = 0)
+    {
+        PedidoNotas p;
+        p.inicial = core::DateTime::fromParts(2026, 1, 1);
+        p.dataFinal = core::DateTime::fromParts(2026, 12, 31);
+        p.tipo = tipo;
+        p.agrupamento = agrupamento;
+        return p;
+    }
+
+    NotasDb db;
+    testsupport::TempDir tmp;
+    qint64 notaA = 0, notaB = 0, itemA = 0;
+};
+
+TEST_F(PlanilhaNotasTest, ByDateSheetHasTheLayoutsColumnsTypesAndTotals)
+{
+    RequisicaoNotas r(db.database());
+    const RelatorioAberto aberto = r.abre(ano(0, 0));
+    // The report's own figures: the statement's tax totals, and the engine's
+    // sums of the invoice value and cost over the lines that carry them.
+    const std::vector<Linha> linhas = db.executa(QStringLiteral("Q_NotasData"), RequisicaoNotas::filtro(ano(0, 0)));
+    ASSERT_EQ(linhas.size(), 3u);
+    double valorTotal = 0, custoTotal = 0;
+    for (const Linha& l : linhas) {
+        valorTotal += l.numero(QStringLiteral("TOTAL_NOTA"));
+        custoTotal += l.numero(QStringLiteral("VALOR_TOTAL"));
+    }
+
+    const QString arquivo = tmp.filePath(QStringLiteral("data.xlsx"));
+    const planilha_notas::Resultado res = planilha_notas::grava(r, aberto, arquivo);
+    EXPECT_EQ(res.linhas, 3);
+    const QList<Folha> folhas = lePlanilha(arquivo);
+    ASSERT_EQ(folhas.size(), 2);
+    EXPECT_EQ(folhas[0].nome, QStringLiteral("Notas"));
+    EXPECT_EQ(folhas[1].nome, QStringLiteral("Filtros"));
+    const Folha& f = folhas[0];
+
+    const QStringList cabecalho = {"Data Entrada", "Emp",     "Número",     "Série", "Fornecedor", "Propriedade",
+                                   "Categoria",    "Valor Total", "Custo Total", "Nat. Op.", "Imposto", "Base",
+                                   "Aliq.",        "Valor",   "Isentas",    "Outras", "Linha na nota"};
+    EXPECT_EQ(f.linha(0), cabecalho);
+    for (int c = 0; c < cabecalho.size(); ++c)
+        EXPECT_TRUE(f.celula(0, c).value(QStringLiteral("bold")).toBool()) << c;
+    EXPECT_EQ(f.congelada, QStringLiteral("A2"));
+    EXPECT_EQ(f.filtro, QStringLiteral("A1:Q4"));
+    // Three lines, then Total, ICMS and IPI.
+    ASSERT_EQ(f.linhas.size(), 1 + 3 + 3);
+
+    struct Tipo {
+        const char* coluna;
+        const char* tipo;
+        const char* formato;
+    };
+    const Tipo tipos[] = {
+        {"Data Entrada", "d", "dd/mm/yyyy"}, {"Emp", "n", "General"},      {"Número", "s", "General"},
+        {"Série", "s", "General"},           {"Valor Total", "n", "#,##0.00"}, {"Base", "n", "#,##0.00"},
+        {"Aliq.", "n", "#,##0.00"},          {"Linha na nota", "n", "General"},
+    };
+    for (int linha = 1; linha <= 3; ++linha)
+        for (const Tipo& t : tipos) {
+            const QJsonObject c = f.celula(linha, f.coluna(QString::fromUtf8(t.coluna)));
+            EXPECT_EQ(c.value(QStringLiteral("type")).toString(), QLatin1String(t.tipo)) << t.coluna << " row " << linha;
+            EXPECT_EQ(c.value(QStringLiteral("format")).toString(), QLatin1String(t.formato)) << t.coluna;
+        }
+    // Leading zeros of the series and the complement of the number stay.
+    QStringList series, numeros, linhasNaNota, valores;
+    for (int linha = 1; linha <= 3; ++linha) {
+        series << f.linha(linha).at(f.coluna(QStringLiteral("Série")));
+        numeros << f.linha(linha).at(f.coluna(QStringLiteral("Número")));
+        linhasNaNota << f.linha(linha).at(f.coluna(QStringLiteral("Linha na nota")));
+        valores << f.linha(linha).at(f.coluna(QStringLiteral("Valor Total")));
+    }
+    EXPECT_EQ(series, (QStringList{"001", "001", "1"}));
+    EXPECT_EQ(numeros, (QStringList{"7", "7", "8 A 2"})) << "the invoice's columns repeat on its second tax line";
+    EXPECT_EQ(linhasNaNota, (QStringList{"1", "2", "1"}));
+    EXPECT_EQ(valores, (QStringList{"1000", "1000", "250.75"}));
+    EXPECT_EQ(f.linha(1).at(f.coluna(QStringLiteral("Data Entrada"))), QStringLiteral("2026-03-10 00:00"));
+
+    // Totals: formulas whose saved values equal the report's own totals.
+    const int total = 4;
+    EXPECT_EQ(f.linha(total).at(0), QStringLiteral("Total"));
+    const QJsonObject valor = f.celula(total, f.coluna(QStringLiteral("Valor Total")));
+    EXPECT_EQ(valor.value(QStringLiteral("formula")).toString(), QStringLiteral("=SUMIF(Q2:Q4,1,H2:H4)"));
+    EXPECT_DOUBLE_EQ(valor.value(QStringLiteral("value")).toDouble(), valorTotal);
+    EXPECT_DOUBLE_EQ(f.numero(total, QStringLiteral("Custo Total")), custoTotal);
+    EXPECT_EQ(f.celula(total, f.coluna(QStringLiteral("Base"))).value(QStringLiteral("formula")).toString(),
+              QStringLiteral("=SUM(L2:L4)"));
+    EXPECT_DOUBLE_EQ(f.numero(total, QStringLiteral("Base")), 350.0);
+    const Linha& l = linhas.front();
+    struct Imposto {
+        int linha;
+        const char* nome;
+        const char* colunas[4];
+    };
+    const Imposto impostos[] = {
+        {5, "ICMS", {"TOTAL_BASE_CALCULO_ICMS", "TOTAL_IMPOSTO_CREDITADA_ICMS", "TOTAL_ISENTAS_ICMS", "TOTAL_OUTRAS_ICMS"}},
+        {6, "IPI", {"TOTAL_BASE_CALCULO_IPI", "TOTAL_IMPOSTO_CREDITADO_IPI", "TOTAL_ISENTAS_IPI", "TOTAL_OUTRAS_IPI"}},
+    };
+    const char* medidas[] = {"Base", "Valor", "Isentas", "Outras"};
+    for (const Imposto& i : impostos) {
+        EXPECT_EQ(f.linha(i.linha).at(0), QLatin1String(i.nome));
+        for (int m = 0; m < 4; ++m) {
+            EXPECT_DOUBLE_EQ(f.numero(i.linha, QLatin1String(medidas[m])), l.numero(QLatin1String(i.colunas[m])))
+                << i.nome << " " << medidas[m];
+            EXPECT_TRUE(f.celula(i.linha, f.coluna(QLatin1String(medidas[m])))
+                            .value(QStringLiteral("formula")).toString().startsWith(QStringLiteral("=SUMIFS(")));
+        }
+    }
+    EXPECT_DOUBLE_EQ(f.numero(5, QStringLiteral("Base")), 300.0);
+
+    // The filters, the user and the print date.
+    const Folha& filtros = folhas[1];
+    ASSERT_EQ(filtros.linhas.size(), 8);
+    EXPECT_EQ(filtros.linha(0), (QStringList{"Empresa:", "< Todas >", ""}));
+    EXPECT_EQ(filtros.linha(3), (QStringList{"Período:", "2026-01-01 00:00", "2026-12-31 00:00"}));
+    EXPECT_EQ(filtros.celula(3, 1).value(QStringLiteral("type")).toString(), QStringLiteral("d"));
+    EXPECT_EQ(filtros.linha(6).mid(0, 2), (QStringList{"Usuário:", l.texto(QStringLiteral("USUARIO"))}));
+    EXPECT_EQ(filtros.linha(7).at(0), QStringLiteral("Emissão:"));
+    EXPECT_EQ(filtros.celula(7, 1).value(QStringLiteral("format")).toString(), QStringLiteral("dd/mm/yyyy hh:mm"));
+}
+
+TEST_F(PlanilhaNotasTest, GroupKeyIsAColumnOfItsOwn)
+{
+    struct Caso {
+        int agrupamento;
+        const char* chave;
+        QStringList valores;
+    };
+    const Caso casos[] = {
+        {1, "CGC", {}},
+        {2, "NÚMERO NOTA", {"7", "7", "8"}},
+    };
+    for (const Caso& c : casos) {
+        RequisicaoNotas r(db.database());
+        const QString arquivo = tmp.filePath(QStringLiteral("g%1.xlsx").arg(c.agrupamento));
+        planilha_notas::grava(r, r.abre(ano(0, c.agrupamento)), arquivo);
+        const QList<Folha> folhas = lePlanilha(arquivo);
+        ASSERT_FALSE(folhas.isEmpty());
+        const Folha& f = folhas[0];
+        EXPECT_EQ(f.linha(0).at(0), QString::fromUtf8(c.chave));
+        ASSERT_EQ(f.linhas.size(), 1 + 3 + 3);
+        QStringList valores;
+        for (int i = 1; i <= 3; ++i) {
+            valores << f.linha(i).at(0);
+            EXPECT_FALSE(f.linha(i).at(0).isEmpty()) << "the key on every line";
+        }
+        if (!c.valores.isEmpty())
+            EXPECT_EQ(valores, c.valores);
+        else
+            EXPECT_EQ(f.celula(1, 0).value(QStringLiteral("type")).toString(), QStringLiteral("s"));
+    }
+}
+
+TEST_F(PlanilhaNotasTest, ItemisedSheetWithInstalmentsAndAssetRecords)
+{
+    RequisicaoNotas r(db.database());
+    PedidoNotas p = ano(1);
+    p.vencimentos = true;
+    p.patrimonio = true;
+    const RelatorioAberto aberto = r.abre(p);
+    // The report's own invoice total comes from a run of the layout.
+    testsupport::app();
+    {
+        std::unique_ptr<report::ReportRun> run = aberto.layout.createRun();
+        ASSERT_GE(run->pageCount(), 1);
+    }
+    const double totalDoRelatorio = r.totalProdutos();
+    ASSERT_DOUBLE_EQ(totalDoRelatorio, 1250.75);
+
+    const QString arquivo = tmp.filePath(QStringLiteral("itens.xlsx"));
+    EXPECT_EQ(planilha_notas::grava(r, aberto, arquivo).linhas, 3);
+    const QList<Folha> folhas = lePlanilha(arquivo);
+    ASSERT_EQ(folhas.size(), 4);
+    EXPECT_EQ(folhas[2].nome, QStringLiteral("Vencimentos"));
+    EXPECT_EQ(folhas[3].nome, QStringLiteral("Patrimônio"));
+
+    const Folha& f = folhas[0];
+    EXPECT_EQ(f.linha(0),
+              (QStringList{"Emp", "Emissão", "Nota", "Série", "Fornecedor", "Nat. Op.", "Categoria", "Valor Total",
+                           "Custo Total", "Almox.", "Material", "Nome", "Caixas/Peças", "Quantidade", "Und.", "Unitário",
+                           "Valor", "Linha na nota"}));
+    ASSERT_EQ(f.linhas.size(), 1 + 3 + 1);
+    EXPECT_EQ(f.celula(1, f.coluna(QStringLiteral("Quantidade"))).value(QStringLiteral("format")).toString(),
+              QStringLiteral("#,##0.0000"));
+    EXPECT_EQ(f.celula(1, f.coluna(QStringLiteral("Und."))).value(QStringLiteral("type")).toString(), QStringLiteral("s"));
+    EXPECT_DOUBLE_EQ(f.numero(4, QStringLiteral("Valor Total")), totalDoRelatorio);
+    EXPECT_DOUBLE_EQ(f.numero(4, QStringLiteral("Quantidade")), 6.5);
+    EXPECT_DOUBLE_EQ(f.numero(4, QStringLiteral("Valor")), 20.0 + 14.0 + 5.5);
+
+    const Folha& v = folhas[2];
+    EXPECT_EQ(v.linha(0), (QStringList{"Emp", "Nota", "Série", "Fornecedor", "Vencimento", "Valor"}));
+    ASSERT_EQ(v.linhas.size(), 1 + 2 + 1) << "invoice 7's two instalments, once each, and the total";
+    EXPECT_EQ(v.linha(1).at(1), QStringLiteral("7"));
+    EXPECT_EQ(v.linha(1).at(4), QStringLiteral("2026-04-10 00:00"));
+    EXPECT_EQ(v.celula(1, 4).value(QStringLiteral("type")).toString(), QStringLiteral("d"));
+    EXPECT_DOUBLE_EQ(v.numero(3, QStringLiteral("Valor")), 1000.0);
+
+    const Folha& b = folhas[3];
+    ASSERT_EQ(b.linhas.size(), 1 + 1);
+    EXPECT_EQ(b.linha(1).at(b.coluna(QStringLiteral("Bem"))), QStringLiteral("555"));
+    EXPECT_EQ(b.linha(1).at(b.coluna(QStringLiteral("Descrição"))), QStringLiteral("Furadeira"));
+    EXPECT_EQ(b.linha(1).at(b.coluna(QStringLiteral("Material"))), QStringLiteral("10"));
+}
+
+TEST_F(PlanilhaNotasTest, WithoutInstalmentsOrAssetsNoSheetsForThem)
+{
+    RequisicaoNotas r(db.database());
+    const QString arquivo = tmp.filePath(QStringLiteral("itens.xlsx"));
+    planilha_notas::grava(r, r.abre(ano(1)), arquivo);
+    const QList<Folha> folhas = lePlanilha(arquivo);
+    ASSERT_EQ(folhas.size(), 2);
+    EXPECT_EQ(folhas[0].linhas.size(), 1 + 3 + 1);
+}
+
+TEST_F(PlanilhaNotasTest, AnEmptyPeriodGivesHeaderTotalsAndFilters)
+{
+    RequisicaoNotas r(db.database());
+    PedidoNotas p = ano(0, 0);
+    p.inicial = core::DateTime::fromParts(2025, 1, 1);
+    p.dataFinal = core::DateTime::fromParts(2025, 1, 31);
+    const QString arquivo = tmp.filePath(QStringLiteral("vazio.xlsx"));
+    EXPECT_EQ(planilha_notas::grava(r, r.abre(p), arquivo).linhas, 0);
+    const QList<Folha> folhas = lePlanilha(arquivo);
+    ASSERT_EQ(folhas.size(), 2);
+    EXPECT_EQ(folhas[0].linha(1).at(0), QStringLiteral("Total"));
+    EXPECT_DOUBLE_EQ(folhas[0].numero(1, QStringLiteral("Valor Total")), 0.0);
+    EXPECT_EQ(folhas[1].linha(3), (QStringList{"Período:", "2025-01-01 00:00", "2025-01-31 00:00"}));
+}
+
+TEST_F(PlanilhaNotasTest, AFailureLeavesNoFileAndAnEarlierOneUntouched)
+{
+    RequisicaoNotas r(db.database());
+    const RelatorioAberto aberto = r.abre(ano(0, 0));
+
+    // A folder that does not exist: a clear message, nothing written.
+    const QString semPasta = tmp.filePath(QStringLiteral("nada/r.xlsx"));
+    try {
+        planilha_notas::grava(r, aberto, semPasta);
+        ADD_FAILURE() << "written into a missing folder";
+    } catch (const core::Error& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("não existe"))) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(QDir::toNativeSeparators(semPasta))) << e.message().toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(semPasta));
+    EXPECT_THROW(planilha_notas::grava(r, aberto, tmp.path()), core::Error) << "a folder is no file";
+
+    // A database error half-way through: the earlier file stays as it was and
+    // no temporary file is left beside it.
+    const QString arquivo = tmp.filePath(QStringLiteral("r.xlsx"));
+    {
+        QFile antigo(arquivo);
+        ASSERT_TRUE(antigo.open(QIODevice::WriteOnly));
+        antigo.write("antigo");
+    }
+    PedidoNotas p = ano(1);
+    p.vencimentos = true;
+    const RelatorioAberto itens = r.abre(p);
+    server::testing::failNextStatement(db.database().connection(),
+                                       QStringLiteral("ORA-03113: end-of-file on communication channel"),
+                                       QStringLiteral("V_TITULO_PAGAR"));
+    EXPECT_THROW(planilha_notas::grava(r, itens, arquivo), core::DatabaseError);
+    server::testing::clearFailures(db.database().connection());
+    QFile depois(arquivo);
+    ASSERT_TRUE(depois.open(QIODevice::ReadOnly));
+    EXPECT_EQ(depois.readAll(), QByteArray("antigo"));
+    EXPECT_EQ(QDir(tmp.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("r.xlsx")});
+}
+
+TEST_F(PlanilhaNotasTest, ThePrintDialogsSpreadsheetKindWritesTheRows)
+{
+    // Print to file with the third kind goes through the layout's own writer.
+    RequisicaoNotas r(db.database());
+    const RelatorioAberto aberto = r.abre(ano(0, 2));
+    ASSERT_TRUE(aberto.layout.hasSpreadsheetWriter());
+    EXPECT_TRUE(aberto.layout.spreadsheetFileName().endsWith(QStringLiteral("Report.xlsx")));
+    report::PrintOptions o;
+    o.toFile = true;
+    o.fileType = report::FileType::Spreadsheet;
+    o.fileName = tmp.filePath(QStringLiteral("impressa.xlsx"));
+    aberto.layout.print(o);
+    const QList<Folha> folhas = lePlanilha(o.fileName);
+    ASSERT_EQ(folhas.size(), 2);
+    EXPECT_EQ(folhas[0].linha(0).at(0), QStringLiteral("NÚMERO NOTA"));
+    EXPECT_EQ(folhas[0].linhas.size(), 1 + 3 + 3);
+}
+
+} // namespace
