@@ -30,8 +30,9 @@ public:
     };
 
     // Flate level of the content streams: 1 (fastest) to 9. 2 was measured
-    // best: level 1 gives files ~8 % larger for the same time, 3 to 6 cost
-    // 15-60 % more time for 1-3 % smaller files.
+    // best (bench-report --levels, 1,000 dense pages): level 1 is no faster
+    // and its files 7 % larger; 3 and 4 take 11-14 % more time for files
+    // 3-7 % smaller; 5 and 6 take 34-50 % more for 9-14 %.
     static constexpr int kDefaultCompression = 2;
 
     // Writes to out, which must stay open until finish(). Raises core::Error
