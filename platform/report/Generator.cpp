@@ -39,6 +39,8 @@ namespace report {
 
 PageSource::~PageSource() = default;
 
+void PageSource::release(int) {}
+
 int PageSource::pageCount()
 {
     while (!isComplete()) {
@@ -627,7 +629,7 @@ private:
             x += (boxW - w) / 2;
             y += (h - ih) / 2;
         }
-        out.addImage(ox + x, oy + y, w, ih, m_resources->imageIndex(picture));
+        out.addImage(ox + x, oy + y, w, ih, m_resources->imageIndex(picture, image.jpegFile()));
         return h;
     }
 
@@ -938,8 +940,11 @@ struct ReportRun::State : public Sink {
     core::DateTime started;
     Layouter layouter;
     std::unique_ptr<BodyRun> main;
-    std::vector<std::unique_ptr<Page>> pages;
+    std::vector<std::unique_ptr<Page>> pages; // null once released
     std::unique_ptr<Page> current;
+    int lastItems = 0;           // size of the last page made
+    qsizetype lastTextLength = 0;
+    bool keepPages = true;
     double y = 0;
     double bodyBottom = 0;
     double footerTop = 0;
@@ -970,7 +975,7 @@ struct ReportRun::State : public Sink {
         current = std::make_unique<Page>(report.pageWidth(), report.pageHeight(), resources);
         // Pages of a report are much alike: room for what the last one held.
         if (!pages.empty())
-            current->reserve(pages.back()->itemCount(), pages.back()->textBuffer().size());
+            current->reserve(lastItems, lastTextLength);
         ++layouter.pageNumber;
         y = report.margins().top;
         pageHasBody = false;
@@ -994,6 +999,8 @@ struct ReportRun::State : public Sink {
     {
         main->printBand(report.pageFooter());
         current->squeeze();
+        lastItems = current->itemCount();
+        lastTextLength = current->textBuffer().size();
         pages.push_back(std::move(current));
         if (self->pageGenerated)
             self->pageGenerated(int(pages.size()));
@@ -1121,8 +1128,25 @@ size_t ReportRun::cacheBytes() const
 {
     size_t total = 0;
     for (const auto& page : d->pages)
-        total += page->memoryUsage();
+        if (page)
+            total += page->memoryUsage();
     return total;
+}
+
+void ReportRun::setKeepPages(bool keep)
+{
+    d->keepPages = keep;
+}
+
+bool ReportRun::keepsPages() const
+{
+    return d->keepPages;
+}
+
+void ReportRun::release(int index)
+{
+    if (!d->keepPages && index >= 0 && size_t(index) < d->pages.size())
+        d->pages[size_t(index)].reset();
 }
 
 const Page* ReportRun::page(int index)
@@ -1143,7 +1167,12 @@ const Page* ReportRun::page(int index)
             throw;
         }
     }
-    return size_t(index) < d->pages.size() ? d->pages[size_t(index)].get() : nullptr;
+    if (size_t(index) >= d->pages.size())
+        return nullptr;
+    if (!d->pages[size_t(index)])
+        throw core::Error(QCoreApplication::translate("report", "A página %1 já foi gravada e descartada desta execução.")
+                              .arg(index + 1));
+    return d->pages[size_t(index)].get();
 }
 
 std::unique_ptr<ReportRun> Report::createRun()

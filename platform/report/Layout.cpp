@@ -102,6 +102,17 @@ Line::Line(Container& parent, const Box& box, double weight, Position position)
 
 Image::Image(Container& parent, const Box& box) : Fluent(Type::Image, parent, box) {}
 
+bool Image::loadPicture(const QByteArray& file)
+{
+    QImage picture;
+    if (!picture.loadFromData(file))
+        return false;
+    setPicture(picture);
+    if (file.startsWith("\xFF\xD8\xFF"))
+        m_jpegFile = file;
+    return true;
+}
+
 Region::Region(Container& parent, const Box& box) : Fluent(Type::Region, parent, box), Container(parent.owner()) {}
 
 SubReport::SubReport(Container& parent, const Box& box)

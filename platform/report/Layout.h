@@ -329,8 +329,20 @@ class Image : public Fluent<Image, Item> {
 public:
     Image(Container& parent, const Box& box);
     const QImage& picture() const { return m_picture; }
-    void setPicture(const QImage& picture) { m_picture = picture; }
-    void clearPicture() { m_picture = QImage(); }
+    void setPicture(const QImage& picture)
+    {
+        m_picture = picture;
+        m_jpegFile.clear();
+    }
+    // The picture of an image file's bytes (any format Qt reads); a JPEG
+    // file is also kept as it is for PDF. False when it cannot be read.
+    bool loadPicture(const QByteArray& file);
+    const QByteArray& jpegFile() const { return m_jpegFile; }
+    void clearPicture()
+    {
+        m_picture = QImage();
+        m_jpegFile.clear();
+    }
     bool stretch() const { return m_stretch; }
     bool maintainAspectRatio() const { return m_maintainAspect; }
     bool center() const { return m_center; }
@@ -340,6 +352,7 @@ public:
 
 private:
     QImage m_picture;
+    QByteArray m_jpegFile;
     bool m_stretch = true;
     bool m_maintainAspect = false;
     bool m_center = true;

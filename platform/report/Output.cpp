@@ -3,6 +3,7 @@
 #include "platform/core/Errors.h"
 #include "platform/core/OutputFile.h"
 #include "platform/report/Archive.h"
+#include "platform/report/PdfWriter.h"
 #include "platform/report/TextMetrics.h"
 
 #include <QBuffer>
@@ -13,10 +14,10 @@
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
-#include <QPdfWriter>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QRegularExpression>
+#include <QTransform>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -36,7 +37,8 @@ QPageLayout pageLayoutFor(const Page& page)
                        QPageLayout::Millimeter);
 }
 
-// Walks the selected pages, generating as needed; false when none was selected.
+// Walks the selected pages, generating as needed and releasing each once it
+// is done with; false when none was selected.
 template <class Fn>
 bool forEachSelected(PageSource& source, const PageRange& range, Fn&& fn)
 {
@@ -51,165 +53,11 @@ bool forEachSelected(PageSource& source, const PageRange& range, Fn&& fn)
             fn(*page, any);
             any = true;
         }
+        source.release(i);
     }
     return any;
 }
 
-// Qt embeds subsets of the fonts and tags the subset in each font descriptor
-// ("QNAAAA+LiberationSans"), but leaves the tag off the /BaseFont of the font
-// dictionaries, which readers take as a full font. This pass copies the tag
-// there. Font objects come last in Qt's output, so only the file's tail is
-// rewritten, with the cross-reference table after it. Anything unexpected
-// leaves the file as it is.
-void tagSubsetFonts(core::OutputFile& file)
-{
-    const qint64 size = file.size();
-    const qint64 window = std::min<qint64>(size, 16 << 20);
-    const qint64 tailStart = size - window;
-    if (!file.seek(tailStart))
-        return;
-    const QByteArray tail = file.read(window);
-    if (tail.size() != window)
-        return;
-    const qsizetype sx = tail.lastIndexOf("startxref");
-    if (sx < 0)
-        return;
-    bool ok = false;
-    const qint64 xref = tail.mid(sx + 9, 24).trimmed().split('\n').value(0).trimmed().toLongLong(&ok);
-    if (!ok || xref < tailStart || xref >= size)
-        return;
-    const qsizetype xrefAt = qsizetype(xref - tailStart);
-    const qsizetype trailerAt = tail.indexOf("trailer", xrefAt);
-    if (!tail.mid(xrefAt, 4).startsWith("xref") || trailerAt < 0)
-        return;
-    // One subsection from object 0, as Qt writes it.
-    const QList<QByteArray> lines = tail.mid(xrefAt, trailerAt - xrefAt).split('\n');
-    if (lines.size() < 3)
-        return;
-    const QList<QByteArray> header = lines[1].simplified().split(' ');
-    if (header.size() != 2 || header[0] != "0")
-        return;
-    const int count = header[1].toInt(&ok);
-    if (!ok || count <= 0 || lines.size() < count + 2)
-        return;
-    struct Entry {
-        qint64 offset;
-        QByteArray generation;
-        bool used;
-    };
-    std::vector<Entry> entries;
-    for (int i = 0; i < count; ++i) {
-        const QList<QByteArray> f = lines[i + 2].simplified().split(' ');
-        if (f.size() != 3)
-            return;
-        entries.push_back(Entry{f[0].toLongLong(), f[1], f[2] == "n"});
-    }
-    auto body = [&](int object) -> QByteArray {
-        // The object's dictionary, up to its stream if it has one.
-        const Entry& e = entries[size_t(object)];
-        if (!e.used || e.offset < tailStart || e.offset >= xref)
-            return QByteArray();
-        const qsizetype at = qsizetype(e.offset - tailStart);
-        qsizetype end = tail.indexOf("endobj", at);
-        const qsizetype stream = tail.indexOf("stream", at);
-        if (stream >= 0 && (end < 0 || stream < end))
-            end = stream;
-        return end < 0 ? QByteArray() : tail.mid(at, end - at);
-    };
-    auto nameAfter = [](const QByteArray& dict, const QByteArray& key) -> QByteArray {
-        const qsizetype k = dict.indexOf(key);
-        if (k < 0)
-            return QByteArray();
-        qsizetype i = k + key.size();
-        while (i < dict.size() && (dict[i] == ' ' || dict[i] == '\n' || dict[i] == '\r'))
-            ++i;
-        if (i >= dict.size() || dict[i] != '/')
-            return QByteArray();
-        qsizetype j = ++i;
-        while (j < dict.size() && !QByteArray(" \r\n/[]<>()").contains(dict[j]))
-            ++j;
-        return dict.mid(i, j - i);
-    };
-    auto refAfter = [](const QByteArray& dict, const QByteArray& key) -> int {
-        const qsizetype k = dict.indexOf(key);
-        if (k < 0)
-            return -1;
-        const QByteArray rest = dict.mid(k + key.size(), 24).replace('[', ' ').simplified();
-        bool fine = false;
-        const int n = rest.split(' ').value(0).toInt(&fine);
-        return fine ? n : -1;
-    };
-    std::map<int, QByteArray> newBase; // font object -> tagged name
-    for (int i = 0; i < count; ++i) {
-        const QByteArray dict = body(i);
-        if (!dict.contains("/CIDFontType2") && !dict.contains("/CIDFontType0"))
-            continue;
-        const int descriptor = refAfter(dict, "/FontDescriptor");
-        if (descriptor <= 0 || descriptor >= count)
-            continue;
-        const QByteArray tagged = nameAfter(body(descriptor), "/FontName");
-        const QByteArray base = nameAfter(dict, "/BaseFont");
-        const qsizetype plus = tagged.indexOf('+');
-        if (plus == 6 && !base.contains('+') && tagged.mid(plus + 1) == base)
-            newBase[i] = tagged;
-    }
-    for (int i = 0; i < count; ++i) {
-        const QByteArray dict = body(i);
-        if (!dict.contains("/Type0"))
-            continue;
-        const int child = refAfter(dict, "/DescendantFonts");
-        const auto found = newBase.find(child);
-        if (found != newBase.end() && nameAfter(dict, "/BaseFont") == found->second.mid(7))
-            newBase[i] = found->second;
-    }
-    if (newBase.empty())
-        return;
-    qint64 from = xref;
-    for (const auto& [object, name] : newBase)
-        from = std::min(from, entries[size_t(object)].offset);
-    std::vector<int> order;
-    for (int i = 0; i < count; ++i) {
-        if (entries[size_t(i)].used && entries[size_t(i)].offset >= from && entries[size_t(i)].offset < xref)
-            order.push_back(i);
-    }
-    std::sort(order.begin(), order.end(),
-              [&](int a, int b) { return entries[size_t(a)].offset < entries[size_t(b)].offset; });
-    if (order.empty() || entries[size_t(order.front())].offset != from)
-        return;
-    QByteArray out;
-    std::vector<qint64> offsets(static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i)
-        offsets[size_t(i)] = entries[size_t(i)].offset;
-    for (size_t k = 0; k < order.size(); ++k) {
-        const int object = order[k];
-        const qint64 start = entries[size_t(object)].offset;
-        const qint64 end = k + 1 < order.size() ? entries[size_t(order[k + 1])].offset : xref;
-        QByteArray chunk = tail.mid(qsizetype(start - tailStart), qsizetype(end - start));
-        const auto found = newBase.find(object);
-        if (found != newBase.end()) {
-            const QByteArray oldText = "/BaseFont /" + found->second.mid(7);
-            const qsizetype at = chunk.indexOf(oldText);
-            if (at < 0)
-                return;
-            chunk.replace(at, oldText.size(), "/BaseFont /" + found->second);
-        }
-        offsets[size_t(object)] = from + out.size();
-        out += chunk;
-    }
-    const qint64 newXref = from + out.size();
-    out += "xref\n0 " + QByteArray::number(count) + " \n";
-    for (int i = 0; i < count; ++i) {
-        char line[24];
-        std::snprintf(line, sizeof line, "%010lld %s %c \n", static_cast<long long>(offsets[size_t(i)]),
-                      entries[size_t(i)].generation.constData(), entries[size_t(i)].used ? 'n' : 'f');
-        out += line;
-    }
-    out += tail.mid(trailerAt, sx - trailerAt);
-    out += "startxref\n" + QByteArray::number(newXref) + " \n%%EOF\n";
-    if (!file.resize(from) || !file.seek(from))
-        return;
-    file.write(out);
-}
 } // namespace
 
 // ---- PageRange --------------------------------------------------------------
@@ -285,8 +133,14 @@ PageRange PrintOptions::selection() const
 void PageRenderer::render(QPainter& painter, const Page& page, QPointF origin, double s)
 {
     const ResourceTable& res = *page.resources();
-    const int dpiY = painter.device() ? painter.device()->logicalDpiY() : 96;
-    const double fontScale = s * 25.4 / dpiY;
+    // Texts are drawn at their size on the measuring basis, scaled down to
+    // the device: Qt sizes fonts in whole device pixels, which at screen
+    // resolutions is several percent off the measured size.
+    const double basisPerMm = TextMetrics::kBasisDpi / 25.4;
+    const double k = s / basisPerMm;
+    const QTransform base = painter.worldTransform();
+    const QTransform scaled = QTransform::fromScale(k, k) * base;
+    bool textMode = false;
     std::vector<QFont> fonts(res.fonts.size());
     std::vector<bool> made(res.fonts.size(), false);
     int currentFont = -1;
@@ -301,13 +155,19 @@ void PageRenderer::render(QPainter& painter, const Page& page, QPointF origin, d
     const double ox = origin.x();
     const double oy = origin.y();
     for (const Page::Record& r : page.records()) {
-        switch (Page::Kind(r.meta & 3u)) {
+        const Page::Kind kind = Page::Kind(r.meta & 3u);
+        if ((kind == Page::Kind::Text) != textMode) {
+            textMode = kind == Page::Kind::Text;
+            painter.setWorldTransform(textMode ? scaled : base);
+        }
+        switch (kind) {
         case Page::Kind::Text: {
             const int f = Page::fontOf(r);
             if (f != currentFont) {
                 if (!made[size_t(f)]) {
                     const Font& font = res.fonts[size_t(f)];
-                    fonts[size_t(f)] = TextMetrics::qfont(font, font.size * fontScale);
+                    fonts[size_t(f)] = TextMetrics::qfont(font, font.size);
+                    fonts[size_t(f)].setPixelSize(TextMetrics::basisPixelSize(font.size));
                     made[size_t(f)] = true;
                 }
                 painter.setFont(fonts[size_t(f)]);
@@ -330,7 +190,9 @@ void PageRenderer::render(QPainter& painter, const Page& page, QPointF origin, d
                 break;
             }
             const QString run = QString::fromRawData(text.constData() + r.ref, r.length);
-            painter.drawText(QRectF(ox + r.a * s, oy + r.b * s, r.c * s, r.d * s), flags, run);
+            painter.drawText(QRectF((ox / k) + r.a * basisPerMm, (oy / k) + r.b * basisPerMm, r.c * basisPerMm,
+                                    r.d * basisPerMm),
+                             flags, run);
             break;
         }
         case Page::Kind::Line: {
@@ -349,6 +211,7 @@ void PageRenderer::render(QPainter& painter, const Page& page, QPointF origin, d
             break;
         }
     }
+    painter.setWorldTransform(base);
     painter.restore();
 }
 
@@ -359,42 +222,11 @@ void writePdf(PageSource& source, const QString& fileName, const PageRange& page
     // Written to a fresh temporary beside the target and renamed at the end,
     // so a failure or an interruption leaves no broken file.
     core::OutputFile file(fileName);
-    bool any = false;
-    {
-        QPdfWriter writer(&file);
-        writer.setTitle(source.title());
-        writer.setCreator(QStringLiteral("Korva report engine"));
-        writer.setResolution(1200);
-        QPainter painter;
-        const double s = writer.resolution() / 25.4;
-        QSizeF lastSize;
-        try {
-            any = forEachSelected(source, pages, [&](const Page& page, bool started) {
-                // The layout is set only when the size changes: it costs.
-                if (QSizeF(page.width(), page.height()) != lastSize) {
-                    writer.setPageLayout(pageLayoutFor(page));
-                    lastSize = QSizeF(page.width(), page.height());
-                }
-                if (!started) {
-                    if (!painter.begin(&writer))
-                        throw core::Error(QCoreApplication::translate("report", "Não foi possível gravar o arquivo \"%1\".")
-                                              .arg(QDir::toNativeSeparators(fileName)));
-                } else {
-                    writer.newPage();
-                }
-                PageRenderer::render(painter, page, QPointF(0, 0), s);
-            });
-        } catch (...) {
-            if (painter.isActive())
-                painter.end();
-            throw;
-        }
-        if (painter.isActive())
-            painter.end();
-    }
+    PdfWriter writer(file, PdfWriter::Info{.title = source.title()});
+    const bool any = forEachSelected(source, pages, [&](const Page& page, bool) { writer.addPage(page); });
     if (!any)
         throw core::Error(QCoreApplication::translate("report", "Nenhuma página do relatório está no intervalo escolhido."));
-    tagSubsetFonts(file);
+    writer.finish();
     file.commit();
 }
 

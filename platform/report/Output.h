@@ -53,8 +53,7 @@ struct PrintOptions {
     PageRange selection() const;
 };
 
-// Draws pages with QPainter: the one renderer of the screen, the printer and
-// PDF. Text is drawn with the engine's fonts scaled to the device.
+// Draws pages with QPainter: the renderer of the screen and the printer. Text is drawn with the engine's fonts scaled to the device.
 class PageRenderer {
 public:
     // Draws page with its top-left corner at origin (device pixels), scale
@@ -62,10 +61,11 @@ public:
     static void render(QPainter& painter, const Page& page, QPointF origin, double pixelsPerMm);
 };
 
-// PDF through QPdfWriter: one PDF page per page, fonts embedded as subsets,
-// no encryption, the document title being the source's title (the print
-// job name). Raises core::Error when the file cannot be written, or when no
-// page is selected; a failed run leaves no file behind.
+// PDF through the engine's own writer (PdfWriter.h): one PDF page per page,
+// written as it is generated, fonts embedded as subsets, no encryption, the
+// document title being the source's title (the print job name). Raises
+// core::Error when the file cannot be written, or when no page is selected;
+// a failed run leaves no file behind.
 void writePdf(PageSource& source, const QString& fileName, const PageRange& pages = PageRange());
 
 // Prints to a printer of the system ("Default" or empty: the default one).

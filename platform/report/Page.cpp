@@ -21,13 +21,17 @@ int ResourceTable::fontIndex(const Font& font)
     return int(fonts.size() - 1);
 }
 
-int ResourceTable::imageIndex(const QImage& image)
+int ResourceTable::imageIndex(const QImage& image, const QByteArray& jpegFile)
 {
     for (size_t i = 0; i < images.size(); ++i) {
         if (images[i].cacheKey() == image.cacheKey())
             return int(i);
     }
     images.push_back(image);
+    if (!jpegFile.isEmpty()) {
+        jpegFiles.resize(images.size());
+        jpegFiles.back() = jpegFile;
+    }
     return int(images.size() - 1);
 }
 

@@ -16,9 +16,13 @@ namespace report {
 struct ResourceTable {
     std::vector<Font> fonts;
     std::vector<QImage> images;
+    // The JPEG file a picture was read from, by picture index where known
+    // (may be shorter than images): PDF takes it as it is.
+    std::vector<QByteArray> jpegFiles;
 
     int fontIndex(const Font& font);   // adds when new
-    int imageIndex(const QImage& image); // adds when new (same picture data: same index)
+    // Adds when new (same picture data: same index).
+    int imageIndex(const QImage& image, const QByteArray& jpegFile = QByteArray());
 };
 
 struct TextRun {

@@ -126,6 +126,7 @@ void Report::print(const PrintOptions& options)
     // A malformed range fails before the run raises any event.
     options.selection();
     std::unique_ptr<ReportRun> run = createRun();
+    run->setKeepPages(false); // written once, then dropped
     deliver(*run, options);
 }
 

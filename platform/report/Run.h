@@ -29,6 +29,9 @@ public:
     int pageCount();
     // Bytes held by the pages there are.
     virtual size_t cacheBytes() const = 0;
+    // The caller will not ask for the page at index again: a source that
+    // keeps no pages (see ReportRun::setKeepPages) drops it.
+    virtual void release(int index);
 };
 
 // One run of a report: walks the report's pipelines and raises its events as
@@ -45,6 +48,14 @@ public:
     bool isComplete() const override;
     const Page* page(int index) override;
     size_t cacheBytes() const override;
+    void release(int index) override;
+
+    // A run made for one output (a file, the printer) keeps no page once it
+    // has been written, so memory stays flat however long the report; a run
+    // that is shown (the viewer) keeps them all, the default. A page
+    // released this way cannot be asked for again.
+    void setKeepPages(bool keep);
+    bool keepsPages() const;
 
     // The moment the run started: the print date and time of its pages.
     core::DateTime startedAt() const;

@@ -12,7 +12,7 @@ namespace report {
 
 namespace {
 
-constexpr double kDpi = 1200.0;
+constexpr double kDpi = TextMetrics::kBasisDpi;
 constexpr double kPxToMm = 25.4 / kDpi;
 
 // The measuring device: only its resolution matters.
@@ -90,6 +90,16 @@ QFont TextMetrics::qfont(const Font& font, double pointSize)
     f.setItalic(font.italic);
     f.setHintingPreference(QFont::PreferNoHinting);
     return f;
+}
+
+int TextMetrics::basisPixelSize(double pointSize)
+{
+    return std::max(1, qRound(pointSize * kDpi / 72.0));
+}
+
+double TextMetrics::drawnSize(double pointSize)
+{
+    return basisPixelSize(pointSize) * 72.0 / kDpi;
 }
 
 TextMetrics::Entry& TextMetrics::entry(const Font& font)

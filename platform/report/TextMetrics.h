@@ -23,6 +23,14 @@ public:
     // the given vertical resolution.
     static QFont qfont(const Font& font, double pointSize);
 
+    // Resolution texts are measured at.
+    static constexpr double kBasisDpi = 1200.0;
+    // Qt sizes a font in whole pixels of its device: on the measuring basis a
+    // font of pointSize points is this many pixels, and every output draws it
+    // at that size (drawnSize in points), so texts keep the measured widths.
+    static int basisPixelSize(double pointSize);
+    static double drawnSize(double pointSize);
+
     double lineHeight(const Font& font);  // ascent + descent, mm
     double lineSpacing(const Font& font); // distance between lines of a block, mm
     double ascent(const Font& font);      // top of the line to its baseline, mm

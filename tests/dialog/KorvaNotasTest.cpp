@@ -2,6 +2,7 @@
 // here, its exit codes, its messages, and files other programs can read.
 
 #include "fixtures/ServerFixture.h"
+#include "support/PdfCheck.h"
 #include "support/TempDir.h"
 
 #include <QDir>
@@ -48,9 +49,14 @@ Resultado korvaNotas(const QStringList& argumentos)
     return r;
 }
 
-// Pages of a PDF as pdfinfo reads them; -1 when it cannot read the file.
+// Pages of a PDF as pdfinfo reads them; -1 when it cannot read the file or
+// qpdf finds it unsound.
 int paginasPdf(const QString& arquivo)
 {
+    const QString problemas = testsupport::pdfProblems(arquivo);
+    EXPECT_EQ(problemas, QString());
+    if (!problemas.isEmpty())
+        return -1;
     QProcess p;
     p.start(QStringLiteral("pdfinfo"), {arquivo});
     if (!p.waitForFinished(30000) || p.exitCode() != 0)

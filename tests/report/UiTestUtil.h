@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ReportTestUtil.h"
+#include "support/PdfCheck.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -32,6 +33,11 @@ inline void printToFile(QWidget* dialog, const QString& fileName, const QString&
 
 inline int pdfPages(const QString& file)
 {
+    // Every PDF a test counts must also be sound.
+    const QString problems = testsupport::pdfProblems(file);
+    EXPECT_EQ(problems, QString());
+    if (!problems.isEmpty())
+        return -1;
     QProcess p;
     p.start(QStringLiteral("pdfinfo"), {file});
     if (!p.waitForFinished(30000))

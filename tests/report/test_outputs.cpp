@@ -5,6 +5,7 @@
 #include "platform/core/Errors.h"
 #include "platform/report/Archive.h"
 #include "platform/report/Output.h"
+#include "support/PdfTools.h"
 #include "support/TempDir.h"
 
 #include <QBuffer>
@@ -82,6 +83,7 @@ TEST_F(OutputTest, PdfOpensWithItsPagesTitleAndEmbeddedFontSubsets)
     auto pages = r.createRun();
     writePdf(*pages, file);
     ASSERT_TRUE(QFile::exists(file));
+    EXPECT_EQ(testsupport::pdfProblems(file), QString());
     const QString info = run("pdfinfo", {file});
     EXPECT_EQ(infoField(info, "Pages"), QString::number(pages->availablePageCount())) << info.toStdString();
     EXPECT_EQ(pages->availablePageCount(), 2);
@@ -113,6 +115,7 @@ TEST_F(OutputTest, PdfOfARangeHasOnlyThosePagesAndAFailedRunLeavesNoFile)
     const QString file = dir.filePath("range.pdf");
     auto pages = r.createRun();
     writePdf(*pages, file, PageRange::single(2));
+    EXPECT_EQ(testsupport::pdfProblems(file), QString());
     EXPECT_EQ(infoField(run("pdfinfo", {file}), "Pages"), "1");
 
     const QString failed = dir.filePath("failed.pdf");
@@ -196,6 +199,115 @@ TEST_F(OutputTest, EveryFileOutputRefusesAFolderBeforeTheRunAndAFailedRunLeavesN
         EXPECT_TRUE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).isEmpty())
             << o.name;
     }
+}
+
+TEST_F(OutputTest, PdfTextReadsBackAsPrintedWithEveryFontATrueTypeSubset)
+{
+    const QString file = dir.filePath("text.pdf");
+    auto pages = r.createRun();
+    writePdf(*pages, file);
+    ASSERT_EQ(testsupport::pdfProblems(file), QString());
+    for (int i = 0; i < pages->availablePageCount(); ++i) {
+        const QString text = testsupport::pdfPageText(file, i + 1);
+        EXPECT_EQ(testsupport::textsMissing(*pages->page(i), text), QStringList()) << text.toStdString();
+    }
+    EXPECT_TRUE(testsupport::pdfPageText(file, 1).contains("Linha 3 çãé"));
+    const auto fonts = testsupport::pdfFonts(file);
+    ASSERT_EQ(fonts.size(), 3); // regular, italic, bold: one font each, however many sizes
+    QStringList names;
+    for (const auto& f : fonts) {
+        names << f.name;
+        EXPECT_TRUE(QRegularExpression("^[A-Z]{6}\\+LiberationSans").match(f.name).hasMatch()) << f.name.toStdString();
+        EXPECT_EQ(f.type, "CID TrueType");
+        EXPECT_EQ(f.encoding, "Identity-H");
+        EXPECT_TRUE(f.embedded && f.subset) << f.name.toStdString();
+    }
+    names.sort();
+    EXPECT_TRUE(names.join(' ').contains("LiberationSans-Bold ")) << names.join(' ').toStdString();
+    EXPECT_TRUE(names.join(' ').contains("LiberationSans-Italic")) << names.join(' ').toStdString();
+}
+
+TEST_F(OutputTest, PdfPicturesAreWrittenOnceAndJpegFilesPassThrough)
+{
+    // The header's picture repeats on every page; a JPEG goes in as it is.
+    QImage photo(40, 20, QImage::Format_RGB32);
+    photo.fill(QColor(200, 60, 30));
+    QByteArray jpeg;
+    {
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(photo.save(&buffer, "JPEG", 90));
+    }
+    ASSERT_TRUE(r.pageHeader().addImage({60, 0.5, 20, 10}).loadPicture(jpeg));
+    const QString file = dir.filePath("images.pdf");
+    auto pages = r.createRun();
+    writePdf(*pages, file);
+    ASSERT_EQ(testsupport::pdfProblems(file), QString());
+    const QStringList list = run("pdfimages", {"-list", file}).split('\n', Qt::SkipEmptyParts).mid(2);
+    ASSERT_EQ(list.size(), 4) << list.join('\n').toStdString(); // two pictures on each of two pages
+    QMap<QString, QSet<QString>> objectsByEncoding;
+    for (const QString& line : list) {
+        const QStringList f = line.simplified().split(' ');
+        ASSERT_GE(f.size(), 12);
+        objectsByEncoding[f[8]] << f[10]; // enc, object id
+    }
+    EXPECT_EQ(objectsByEncoding.value("jpeg").size(), 1) << list.join('\n').toStdString();
+    EXPECT_EQ(objectsByEncoding.value("image").size(), 1) << list.join('\n').toStdString();
+    // The JPEG's bytes are in the file unchanged.
+    QFile pdf(file);
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    EXPECT_EQ(pdf.readAll().count(jpeg), 1);
+}
+
+TEST_F(OutputTest, PdfPagesLookAsTheScreenRendererDrawsThem)
+{
+    // Every alignment, style, a line and a picture, on both pages.
+    r.pageHeader().addLabel("Centro ÁÉÍ AVATAR", {60, 10, 70, 5}, arial(9), Align::Center);
+    r.detail().addDBText("NOME", {110, 0, 50, 4}, arial(8, BoldItalic), Align::Center);
+    const QString file = dir.filePath("look.pdf");
+    auto pages = r.createRun();
+    writePdf(*pages, file);
+    for (int i = 0; i < pages->availablePageCount(); ++i) {
+        const QImage pdf = testsupport::pdfPagePicture(file, i + 1, testsupport::kPictureDpi);
+        ASSERT_FALSE(pdf.isNull());
+        const QImage screen = testsupport::painterPicture(*pages->page(i), pdf.size(), testsupport::kPictureDpi);
+        QImage where;
+        const auto d = testsupport::comparePictures(pdf, screen, &where);
+        EXPECT_GT(d.inked, 5000);
+        EXPECT_LT(d.differing, 0.01) << "page " << i + 1 << ": " << d.differing * 100 << " % of " << d.inked;
+        if (HasFailure()) {
+            pdf.save(dir.filePath(QStringLiteral("look-%1-pdf.png").arg(i + 1)));
+            screen.save(dir.filePath(QStringLiteral("look-%1-screen.png").arg(i + 1)));
+            where.save(dir.filePath(QStringLiteral("look-%1-diff.png").arg(i + 1)));
+        }
+    }
+}
+
+TEST_F(OutputTest, AnExportKeepsNoPageOnceWrittenAndTheViewerRunKeepsThemAll)
+{
+    auto kept = r.createRun();
+    writePdf(*kept, dir.filePath("kept.pdf"));
+    EXPECT_EQ(kept->availablePageCount(), 2);
+    EXPECT_NE(kept->page(0), nullptr);
+    EXPECT_GT(kept->cacheBytes(), 0u);
+
+    auto streamed = r.createRun();
+    streamed->setKeepPages(false);
+    writePdf(*streamed, dir.filePath("streamed.pdf"));
+    EXPECT_EQ(streamed->availablePageCount(), 2);
+    EXPECT_EQ(streamed->cacheBytes(), 0u);
+    EXPECT_THROW(streamed->page(0), core::Error);
+    QFile a(dir.filePath("kept.pdf")), b(dir.filePath("streamed.pdf"));
+    ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+    EXPECT_EQ(a.size(), b.size());
+
+    // Printing to a file goes the same way.
+    PrintOptions options;
+    options.toFile = true;
+    options.fileName = dir.filePath("printed.pdf");
+    r.print(options);
+    EXPECT_EQ(testsupport::pdfProblems(options.fileName), QString());
+    EXPECT_EQ(infoField(run("pdfinfo", {options.fileName}), "Pages"), "2");
 }
 
 TEST_F(OutputTest, RendererDrawsTextAndLinesInsideTheirBoxes)

@@ -1,13 +1,17 @@
 // Benchmark of the report engine on a generated tabular report: page-model
-// generation, first-page readiness, page cache size, PDF output against
-// drawing the same display lists straight onto QPdfWriter, peak memory.
+// generation, first-page readiness, page cache size, PDF output, peak memory.
 // Prints one "name: value" line per figure.
 //
-//   bench-report [--pages N] [--out DIR] [--no-pdf]
+//   bench-report [--pages N] [--out DIR] [--no-pdf] [--level N] [--levels]
+//
+// The PDF figures compare the engine's writer (PdfWriter) with the former
+// path (QPdfWriter and the screen renderer) over the same pages in one run;
+// --levels also writes the first slice at each Flate level.
 
 #include "platform/core/FormatSettings.h"
 #include "platform/db/DataSet.h"
 #include "platform/report/Output.h"
+#include "platform/report/PdfWriter.h"
 #include "platform/report/Report.h"
 #include "platform/report/Run.h"
 #include "platform/report/TextMetrics.h"
@@ -21,6 +25,8 @@
 #include <QTemporaryDir>
 #include <cstdio>
 #include <cstring>
+#include <stdexcept>
+#include <algorithm>
 #include <ctime>
 #include <sys/resource.h>
 
@@ -124,51 +130,35 @@ void buildLayout(report::Report& r, report::Pipeline& pipe)
     foot.addSystemVariable(SystemVariable::Kind::PageNumberDesc, {160, 1, 30, 3.5}, arial(8), Align::Right);
 }
 
-// The same display lists drawn straight onto QPdfWriter, with nothing of the
-// engine's renderer in between: pages [from, to).
-void drawStraight(report::PageSource& pages, const QString& fileName, int from, int to)
+// The engine's former PDF path, kept here to measure against: QPdfWriter
+// with the screen renderer drawing each page (pages [from, to)).
+void writeWithQPdfWriter(report::PageSource& pages, const QString& fileName, int from, int to)
 {
     QPdfWriter writer(fileName);
+    writer.setTitle(pages.title());
     writer.setResolution(1200);
     writer.setPageSize(QPageSize(QPageSize::A4));
     writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-    const double s = 1200 / 25.4;
+    const double s = writer.resolution() / 25.4;
     QPainter painter(&writer);
-    const report::ResourceTable& res = *pages.page(0)->resources();
-    std::vector<QFont> fonts;
-    for (const report::Font& f : res.fonts)
-        fonts.push_back(report::TextMetrics::qfont(f, f.size));
     for (int p = from; p < to; ++p) {
         if (p > from)
             writer.newPage();
-        const report::Page& page = *pages.page(p);
-        const QString& text = page.textBuffer();
-        for (const report::Page::Record& r : page.records()) {
-            switch (report::Page::Kind(r.meta & 3u)) {
-            case report::Page::Kind::Text: {
-                painter.setFont(fonts[size_t(report::Page::fontOf(r))]);
-                const int align = report::Page::alignOf(r) == report::Align::Left    ? Qt::AlignLeft
-                                  : report::Page::alignOf(r) == report::Align::Right ? Qt::AlignRight
-                                                                                     : Qt::AlignHCenter;
-                painter.drawText(QRectF(r.a * s, r.b * s, r.c * s, r.d * s),
-                                 align | Qt::AlignTop | Qt::TextSingleLine | Qt::TextDontClip,
-                                 QString::fromRawData(text.constData() + r.ref, r.length));
-                break;
-            }
-            case report::Page::Kind::Line: {
-                float weight;
-                std::memcpy(&weight, &r.ref, sizeof weight);
-                painter.setPen(QPen(QBrush(Qt::black), weight * report::kPointMm * s, Qt::SolidLine, Qt::FlatCap));
-                painter.drawLine(QPointF(r.a * s, r.b * s), QPointF(r.c * s, r.d * s));
-                painter.setPen(QPen(Qt::black));
-                break;
-            }
-            case report::Page::Kind::Image:
-                painter.drawImage(QRectF(r.a * s, r.b * s, r.c * s, r.d * s), res.images[r.ref]);
-                break;
-            }
-        }
+        report::PageRenderer::render(painter, *pages.page(p), QPointF(0, 0), s);
     }
+}
+
+// The engine's writer on pages [from, to) at a compression level.
+qint64 writeWithEngine(report::PageSource& pages, const QString& fileName, int from, int to, int level)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw std::runtime_error("cannot write " + fileName.toStdString());
+    report::PdfWriter writer(file, report::PdfWriter::Info{.title = pages.title()}, level);
+    for (int p = from; p < to; ++p)
+        writer.addPage(*pages.page(p));
+    writer.finish();
+    return writer.bytesWritten();
 }
 
 // CPU time of the process: other programs sharing the machine do not count.
@@ -202,6 +192,8 @@ int main(int argc, char** argv)
     int pages = 10000;
     QString outDir;
     bool pdf = true;
+    int level = report::PdfWriter::kDefaultCompression;
+    bool levels = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--pages") == 0 && i + 1 < argc)
             pages = std::max(1, std::atoi(argv[++i]));
@@ -209,8 +201,12 @@ int main(int argc, char** argv)
             outDir = QString::fromLocal8Bit(argv[++i]);
         else if (std::strcmp(argv[i], "--no-pdf") == 0)
             pdf = false;
+        else if (std::strcmp(argv[i], "--level") == 0 && i + 1 < argc)
+            level = std::clamp(std::atoi(argv[++i]), 1, 9);
+        else if (std::strcmp(argv[i], "--levels") == 0)
+            levels = true;
         else {
-            std::fprintf(stderr, "usage: bench-report [--pages N] [--out DIR] [--no-pdf]\n");
+            std::fprintf(stderr, "usage: bench-report [--pages N] [--out DIR] [--no-pdf] [--level N] [--levels]\n");
             return 2;
         }
     }
@@ -257,48 +253,68 @@ int main(int argc, char** argv)
         // busier at one moment than at another weighs on both alike.
         const int slice = std::max(1, std::min(1000, count / 10));
         const QString probe = QDir(outDir).filePath("warmup.pdf");
-        report::writePdf(*run, probe, *report::PageRange::parse(QString("1-%1").arg(std::min(count, 50))));
-        drawStraight(*run, probe, 0, std::min(count, 50));
-        double engineSeconds = 0, engineCpu = 0, straightSeconds = 0, straightCpu = 0;
+        writeWithEngine(*run, probe, 0, std::min(count, 50), level);
+        writeWithQPdfWriter(*run, probe, 0, std::min(count, 50));
+        double engineSeconds = 0, engineCpu = 0, oldSeconds = 0, oldCpu = 0;
+        qint64 engineBytes = 0, oldBytes = 0;
         for (int from = 0, round = 0; from < count; from += slice, ++round) {
             const int to = std::min(count, from + slice);
             const QString enginePdf = QDir(outDir).filePath(QString("engine-%1.pdf").arg(round));
-            const QString straightPdf = QDir(outDir).filePath(QString("straight-%1.pdf").arg(round));
+            const QString oldPdf = QDir(outDir).filePath(QString("qpdfwriter-%1.pdf").arg(round));
             auto engine = [&] {
                 t.start();
                 const double c = cpuSeconds();
-                report::writePdf(*run, enginePdf, *report::PageRange::parse(QString("%1-%2").arg(from + 1).arg(to)));
+                writeWithEngine(*run, enginePdf, from, to, level);
                 engineSeconds += t.nsecsElapsed() / 1e9;
                 engineCpu += cpuSeconds() - c;
+                engineBytes += QFile(enginePdf).size();
                 QFile::remove(enginePdf);
             };
-            auto straight = [&] {
+            auto old = [&] {
                 t.start();
                 const double c = cpuSeconds();
-                drawStraight(*run, straightPdf, from, to);
-                straightSeconds += t.nsecsElapsed() / 1e9;
-                straightCpu += cpuSeconds() - c;
-                QFile::remove(straightPdf);
+                writeWithQPdfWriter(*run, oldPdf, from, to);
+                oldSeconds += t.nsecsElapsed() / 1e9;
+                oldCpu += cpuSeconds() - c;
+                oldBytes += QFile(oldPdf).size();
+                QFile::remove(oldPdf);
             };
             if (round % 2 == 0) {
                 engine();
-                straight();
+                old();
             } else {
-                straight();
+                old();
                 engine();
             }
         }
-        figure("pdf_engine_slices_seconds", QString::number(engineSeconds, 'f', 2));
-        figure("pdf_straight_slices_seconds", QString::number(straightSeconds, 'f', 2));
-        figure("pdf_engine_to_straight_ratio", QString::number(engineSeconds / straightSeconds, 'f', 3));
-        figure("pdf_engine_to_straight_cpu_ratio", QString::number(engineCpu / straightCpu, 'f', 3));
-        // And the whole report as one document.
+        figure("pdf_compression_level", QString::number(level));
+        figure("pdf_qpdfwriter_seconds", QString::number(oldSeconds, 'f', 2));
+        figure("pdf_qpdfwriter_pages_per_cpu_second", QString::number(count / oldCpu, 'f', 0));
+        figure("pdf_qpdfwriter_mb", QString::number(oldBytes / 1048576.0, 'f', 1));
+        figure("pdf_engine_seconds", QString::number(engineSeconds, 'f', 2));
+        figure("pdf_engine_pages_per_cpu_second", QString::number(count / engineCpu, 'f', 0));
+        figure("pdf_engine_mb", QString::number(engineBytes / 1048576.0, 'f', 1));
+        figure("pdf_engine_speedup_cpu", QString::number(oldCpu / engineCpu, 'f', 2));
+        // Each compression level on the same first slice: time and size.
+        if (levels) {
+            const int to = std::min(count, slice);
+            for (int l = 1; l <= 9; ++l) {
+                const QString file = QDir(outDir).filePath(QString("level-%1.pdf").arg(l));
+                const double c = cpuSeconds();
+                const qint64 bytes = writeWithEngine(*run, file, 0, to, l);
+                const double used = cpuSeconds() - c;
+                std::printf("level_%d: %.0f pages/cpu-s, %.2f MB\n", l, to / used, bytes / 1048576.0);
+                QFile::remove(file);
+            }
+        }
+        // And the whole report as one document through writePdf.
         const QString whole = QDir(outDir).filePath("engine.pdf");
         t.start();
+        const double wholeCpu0 = cpuSeconds();
         report::writePdf(*run, whole);
         const double wholeSeconds = t.nsecsElapsed() / 1e9;
         figure("pdf_document_seconds", QString::number(wholeSeconds, 'f', 2));
-        figure("pdf_document_pages_per_second", QString::number(count / wholeSeconds, 'f', 0));
+        figure("pdf_document_pages_per_cpu_second", QString::number(count / (cpuSeconds() - wholeCpu0), 'f', 0));
         figure("pdf_document_mb", QString::number(QFile(whole).size() / 1048576.0, 'f', 1));
         figure("peak_memory_mb", QString::number(peakMegabytes()));
     } catch (const std::exception& e) {

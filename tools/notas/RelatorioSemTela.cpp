@@ -147,7 +147,12 @@ int imprime(const OpcoesNotas& o)
     const RelatorioAberto aberto = requisicao.abre(pedidoDasOpcoes(o));
     aberto.layout.setDeviceType(report::Device::Printer);
 
+    // A file is written in one pass: neither its rows nor its pages are kept
+    // once printed, so memory stays flat however long the year.
+    if (report::Pipeline* dados = aberto.layout.pipeline(); dados && dados->dataSet())
+        dados->dataSet()->setUniDirectional(true);
     std::unique_ptr<report::ReportRun> run = aberto.layout.createRun();
+    run->setKeepPages(false);
     QElapsedTimer relogio;
     relogio.start();
     qint64 ultimoAviso = 0;

@@ -1,0 +1,75 @@
+#pragma once
+
+// Reading back the PDFs the tests write with the tools a user has
+// (poppler-utils and qpdf): structure check, fonts, text.
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QString>
+#include <QStringList>
+
+namespace testsupport {
+
+struct ToolRun {
+    int code = -1;
+    QString out;
+    QString err;
+};
+
+inline ToolRun runTool(const QString& program, const QStringList& args)
+{
+    QProcess p;
+    p.start(program, args);
+    ToolRun r;
+    if (!p.waitForFinished(60000))
+        return r;
+    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+// Empty when `qpdf --check` finds the file sound (no warnings either);
+// otherwise what it says.
+inline QString pdfProblems(const QString& file)
+{
+    const ToolRun r = runTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), file});
+    if (r.code == 0 && r.err.trimmed().isEmpty() && r.out.contains(QLatin1String("No syntax or stream encoding errors")))
+        return QString();
+    return QStringLiteral("qpdf --check %1 (exit %2):\n%3%4").arg(file).arg(r.code).arg(r.out, r.err);
+}
+
+// One row of pdffonts: name, type, encoding, embedded, subset.
+struct PdfFontRow {
+    QString name, type, encoding;
+    bool embedded = false;
+    bool subset = false;
+};
+
+inline QList<PdfFontRow> pdfFonts(const QString& file)
+{
+    QList<PdfFontRow> rows;
+    const QStringList lines = runTool(QStringLiteral("pdffonts"), {file}).out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    static const QRegularExpression row(
+        QStringLiteral("^(\\S+)\\s+(.+?)\\s+(\\S+)\\s+(yes|no)\\s+(yes|no)\\s+(yes|no)\\s+\\d+\\s+\\d+$"));
+    for (const QString& line : lines.mid(2)) {
+        const auto m = row.match(line);
+        if (m.hasMatch())
+            rows.append(PdfFontRow{m.captured(1), m.captured(2).trimmed(), m.captured(3), m.captured(4) == "yes",
+                                   m.captured(5) == "yes"});
+        else
+            rows.append(PdfFontRow{QStringLiteral("<unreadable: %1>").arg(line), {}, {}, false, false});
+    }
+    return rows;
+}
+
+// The text of one page (from 1) as pdftotext reads it, in content order.
+inline QString pdfPageText(const QString& file, int page)
+{
+    return runTool(QStringLiteral("pdftotext"),
+                   {QStringLiteral("-raw"), QStringLiteral("-enc"), QStringLiteral("UTF-8"), QStringLiteral("-f"),
+                    QString::number(page), QStringLiteral("-l"), QString::number(page), file, QStringLiteral("-")})
+        .out;
+}
+
+} // namespace testsupport
