@@ -44,8 +44,9 @@ struct Loaded {
     ~Loaded() { unload(); }
     void unload()
     {
-        if (handle)
+        if (handle) {
             EXPECT_EQ(dlclose(handle), 0);
+        }
         handle = nullptr;
     }
     bool ok() const { return handle && dbSync && executa && libExit; }
