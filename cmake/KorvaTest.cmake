@@ -1,7 +1,12 @@
 # korva_add_test(<name> LABEL <area> SOURCES <files...> LIBS <libs...>)
 # One GoogleTest executable per area piece, registered with CTest under its label.
+# The label is the test folder's name, so `ctest -L <folder>` runs that folder.
 function(korva_add_test name)
   cmake_parse_arguments(T "" "LABEL;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  get_filename_component(_folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
+  if(NOT T_LABEL STREQUAL _folder)
+    message(FATAL_ERROR "${name}: label '${T_LABEL}' should be its folder's name '${_folder}'")
+  endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} korva_testsupport GTest::gtest GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE KORVA_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
