@@ -1052,6 +1052,114 @@
         <source>Sem memória para os formatos da planilha.</source>
         <translation>Out of memory for the spreadsheet formats.</translation>
     </message>
+    <message>
+        <source>o nome é de um arquivo especial, não de um arquivo comum</source>
+        <translation>the name is that of a special file, not of a regular file</translation>
+    </message>
+    <message>
+        <source>a cota de disco do usuário se esgotou</source>
+        <translation>the user&apos;s disk quota is used up</translation>
+    </message>
+    <message>
+        <source>a pasta de rede não está mais disponível</source>
+        <translation>the network folder is no longer available</translation>
+    </message>
+    <message>
+        <source>a pasta ou o arquivo não existe</source>
+        <translation>the folder or the file does not exist</translation>
+    </message>
+    <message>
+        <source>arquivos abertos demais</source>
+        <translation>too many open files</translation>
+    </message>
+    <message>
+        <source>erro %1 do sistema (%2)</source>
+        <translation>system error %1 (%2)</translation>
+    </message>
+    <message>
+        <source>erro de entrada e saída no disco</source>
+        <translation>input/output error on the disk</translation>
+    </message>
+    <message>
+        <source>falta memória</source>
+        <translation>out of memory</translation>
+    </message>
+    <message>
+        <source>não há espaço livre no disco</source>
+        <translation>there is no free space on the disk</translation>
+    </message>
+    <message>
+        <source>o arquivo está em uso</source>
+        <translation>the file is in use</translation>
+    </message>
+    <message>
+        <source>o arquivo ficaria maior do que o sistema permite</source>
+        <translation>the file would be larger than the system allows</translation>
+    </message>
+    <message>
+        <source>o arquivo temporário ficou em outro disco</source>
+        <translation>the temporary file ended up on another disk</translation>
+    </message>
+    <message>
+        <source>o caminho tem ligações simbólicas demais</source>
+        <translation>the path has too many symbolic links</translation>
+    </message>
+    <message>
+        <source>o disco só permite leitura</source>
+        <translation>the disk is read-only</translation>
+    </message>
+    <message>
+        <source>o nome é de um dispositivo, não de um arquivo</source>
+        <translation>the name is that of a device, not of a file</translation>
+    </message>
+    <message>
+        <source>o nome é de uma pasta</source>
+        <translation>the name is that of a folder</translation>
+    </message>
+    <message>
+        <source>o nome é longo demais</source>
+        <translation>the name is too long</translation>
+    </message>
+    <message>
+        <source>o sistema de arquivos não aceita esta operação</source>
+        <translation>the file system does not support this operation</translation>
+    </message>
+    <message>
+        <source>permissão negada</source>
+        <translation>permission denied</translation>
+    </message>
+    <message>
+        <source>uma parte do caminho não é uma pasta</source>
+        <translation>a part of the path is not a folder</translation>
+    </message>
+    <message>
+        <source>A fonte &quot;%1&quot; não está instalada.</source>
+        <translation>The font &quot;%1&quot; is not installed.</translation>
+    </message>
+    <message>
+        <source>A fonte &quot;%1&quot; não pode ser incluída no PDF.</source>
+        <translation>The font &quot;%1&quot; cannot be embedded in the PDF.</translation>
+    </message>
+    <message>
+        <source>Sem memória para incluir a fonte no PDF.</source>
+        <translation>Out of memory embedding the font in the PDF.</translation>
+    </message>
+    <message>
+        <source>A página %1 já foi gravada e descartada desta execução.</source>
+        <translation>Page %1 was already written and dropped from this run.</translation>
+    </message>
+    <message>
+        <source>Falha ao compactar o PDF.</source>
+        <translation>Compressing the PDF failed.</translation>
+    </message>
+    <message>
+        <source>Não foi possível gravar o PDF: %1</source>
+        <translation>The PDF could not be written: %1</translation>
+    </message>
+    <message>
+        <source>Sem memória para compactar o PDF.</source>
+        <translation>Out of memory compressing the PDF.</translation>
+    </message>
 </context>
 <context>
     <name>ui</name>

@@ -1052,6 +1052,114 @@
         <source>Sem memória para os formatos da planilha.</source>
         <translation>Sin memoria para los formatos de la hoja de cálculo.</translation>
     </message>
+    <message>
+        <source>o nome é de um arquivo especial, não de um arquivo comum</source>
+        <translation>el nombre es de un archivo especial, no de un archivo común</translation>
+    </message>
+    <message>
+        <source>a cota de disco do usuário se esgotou</source>
+        <translation>se agotó la cuota de disco del usuario</translation>
+    </message>
+    <message>
+        <source>a pasta de rede não está mais disponível</source>
+        <translation>la carpeta de red ya no está disponible</translation>
+    </message>
+    <message>
+        <source>a pasta ou o arquivo não existe</source>
+        <translation>la carpeta o el archivo no existe</translation>
+    </message>
+    <message>
+        <source>arquivos abertos demais</source>
+        <translation>demasiados archivos abiertos</translation>
+    </message>
+    <message>
+        <source>erro %1 do sistema (%2)</source>
+        <translation>error %1 del sistema (%2)</translation>
+    </message>
+    <message>
+        <source>erro de entrada e saída no disco</source>
+        <translation>error de entrada y salida en el disco</translation>
+    </message>
+    <message>
+        <source>falta memória</source>
+        <translation>falta memoria</translation>
+    </message>
+    <message>
+        <source>não há espaço livre no disco</source>
+        <translation>no hay espacio libre en el disco</translation>
+    </message>
+    <message>
+        <source>o arquivo está em uso</source>
+        <translation>el archivo está en uso</translation>
+    </message>
+    <message>
+        <source>o arquivo ficaria maior do que o sistema permite</source>
+        <translation>el archivo sería mayor de lo que el sistema permite</translation>
+    </message>
+    <message>
+        <source>o arquivo temporário ficou em outro disco</source>
+        <translation>el archivo temporal quedó en otro disco</translation>
+    </message>
+    <message>
+        <source>o caminho tem ligações simbólicas demais</source>
+        <translation>la ruta tiene demasiados enlaces simbólicos</translation>
+    </message>
+    <message>
+        <source>o disco só permite leitura</source>
+        <translation>el disco es de solo lectura</translation>
+    </message>
+    <message>
+        <source>o nome é de um dispositivo, não de um arquivo</source>
+        <translation>el nombre es de un dispositivo, no de un archivo</translation>
+    </message>
+    <message>
+        <source>o nome é de uma pasta</source>
+        <translation>el nombre es de una carpeta</translation>
+    </message>
+    <message>
+        <source>o nome é longo demais</source>
+        <translation>el nombre es demasiado largo</translation>
+    </message>
+    <message>
+        <source>o sistema de arquivos não aceita esta operação</source>
+        <translation>el sistema de archivos no acepta esta operación</translation>
+    </message>
+    <message>
+        <source>permissão negada</source>
+        <translation>permiso denegado</translation>
+    </message>
+    <message>
+        <source>uma parte do caminho não é uma pasta</source>
+        <translation>una parte de la ruta no es una carpeta</translation>
+    </message>
+    <message>
+        <source>A fonte &quot;%1&quot; não está instalada.</source>
+        <translation>La fuente &quot;%1&quot; no está instalada.</translation>
+    </message>
+    <message>
+        <source>A fonte &quot;%1&quot; não pode ser incluída no PDF.</source>
+        <translation>La fuente &quot;%1&quot; no puede incluirse en el PDF.</translation>
+    </message>
+    <message>
+        <source>Sem memória para incluir a fonte no PDF.</source>
+        <translation>Sin memoria para incluir la fuente en el PDF.</translation>
+    </message>
+    <message>
+        <source>A página %1 já foi gravada e descartada desta execução.</source>
+        <translation>La página %1 ya fue grabada y descartada de esta ejecución.</translation>
+    </message>
+    <message>
+        <source>Falha ao compactar o PDF.</source>
+        <translation>Error al comprimir el PDF.</translation>
+    </message>
+    <message>
+        <source>Não foi possível gravar o PDF: %1</source>
+        <translation>No fue posible grabar el PDF: %1</translation>
+    </message>
+    <message>
+        <source>Sem memória para compactar o PDF.</source>
+        <translation>Sin memoria para comprimir el PDF.</translation>
+    </message>
 </context>
 <context>
     <name>ui</name>

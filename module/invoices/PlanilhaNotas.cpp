@@ -207,7 +207,7 @@ public:
 
     void cabecalho()
     {
-        const CellStyle negrito{.bold = true};
+        const CellStyle negrito = estilo(Tipo::Texto, true);
         for (size_t i = 0; i < m_colunas.size(); ++i) {
             m_xlsx.writeText(m_folha, 0, int(i), rel(m_colunas[i].titulo), negrito);
             m_xlsx.setColumnWidth(m_folha, int(i), m_colunas[i].largura);
@@ -259,7 +259,7 @@ public:
         m_xlsx.setAutoFilter(m_folha, 0, 0, std::max(m_linhas, 1), m_marcaLinha ? colunaMarca() : int(m_colunas.size()) - 1);
         if (std::none_of(m_colunas.begin(), m_colunas.end(), [](const Coluna& c) { return c.soma != Soma::Nenhuma; }))
             return row - 1;
-        m_xlsx.writeText(m_folha, row, 0, rel("Total"), {.bold = true});
+        m_xlsx.writeText(m_folha, row, 0, rel("Total"), estilo(Tipo::Texto, true));
         for (size_t i = 0; i < m_colunas.size(); ++i) {
             const Coluna& c = m_colunas[i];
             if (c.soma == Soma::Nenhuma)
@@ -309,7 +309,7 @@ void totaisPorImposto(Spreadsheet& xlsx, Folha& folha, int row, const std::vecto
     const char* impostos[] = {"ICMS", "IPI"};
     for (size_t k = 0; k < std::size(impostos); ++k) {
         const int r = row + 1 + int(k);
-        xlsx.writeText(folha.folha(), r, 0, rel(impostos[k]), {.bold = true});
+        xlsx.writeText(folha.folha(), r, 0, rel(impostos[k]), estilo(Tipo::Texto, true));
         for (size_t i = 0; i < folha.colunas().size(); ++i) {
             const Coluna& c = folha.colunas()[i];
             if (c.soma != Soma::Linhas)
@@ -337,7 +337,7 @@ void folhaDeFiltros(Spreadsheet& xlsx, int folha, RequisicaoNotas& requisicao, d
     db::Query& l = q.Q_NotasLegendas;
     const FiltroNotas f = RequisicaoNotas::filtro(requisicao.pedido());
     auto valor = [&](const char* campo) { return legenda(l.fieldByName(QString::fromLatin1(campo)).value()); };
-    const CellStyle negrito{.bold = true};
+    const CellStyle negrito = estilo(Tipo::Texto, true);
     const QList<std::pair<const char*, const char*>> linhas = {
         {"Empresa:", "P_EMPRESA"},      {"Fornecedor:", "P_FORNECEDOR"},        {"Nota:", "P_NOTA"},
         {"Período:", nullptr},          {"Categoria:", "P_CATEGORIA"},          {"Conta Contábil:", "P_EMPENHO"},

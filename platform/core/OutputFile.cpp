@@ -189,6 +189,13 @@ OutputFile::~OutputFile()
     discard();
 }
 
+QString OutputFile::descriptorPath() const
+{
+    if (m_fd < 0)
+        return {};
+    return QStringLiteral("/proc/self/fd/%1").arg(m_fd);
+}
+
 qint64 OutputFile::size() const
 {
     struct stat st {};

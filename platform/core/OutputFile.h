@@ -43,6 +43,10 @@ public:
     const QString& target() const { return m_target; }
     // The temporary file's path while it exists (tests, diagnostics).
     const QString& temporaryPath() const { return m_temporary; }
+    // A name that opens this very temporary file, for a library that writes
+    // only by file name: its open goes through the descriptor, so a link
+    // planted at the temporary's name meanwhile is never followed.
+    QString descriptorPath() const;
 
     // What can be known before any work is done: a name is given; its folder
     // exists and can take a new file; the name is not that of a folder or of

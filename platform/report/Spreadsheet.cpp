@@ -1,13 +1,15 @@
 #include "platform/report/Spreadsheet.h"
 
 #include "platform/core/Errors.h"
+#include "platform/core/OutputFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
+#include <cerrno>
 #include <cstdio>
+#include <optional>
 #include <vector>
 #include <xlsxwriter.h>
 
@@ -23,8 +25,10 @@ QString tr(const char* text)
 } // namespace
 
 struct Spreadsheet::Data {
-    QString fileName;      // absolute
-    QString temporaryName; // beside it, written first
+    QString fileName; // absolute, for messages
+    // Where the bytes go first; it takes the real name on commit. Empty once
+    // committed or discarded.
+    std::optional<core::OutputFile> file;
     lxw_workbook* workbook = nullptr;
     std::vector<lxw_worksheet*> sheets;
     std::vector<std::pair<CellStyle, lxw_format*>> formats;
@@ -59,8 +63,21 @@ struct Spreadsheet::Data {
 
     void check(lxw_error error) const
     {
-        if (error != LXW_NO_ERROR)
-            throw core::Error(tr("Não foi possível gravar a planilha %1: %2")
+        if (error == LXW_NO_ERROR)
+            return;
+        // A failed write carries the system's reason, said as every output says it.
+        switch (error) {
+        case LXW_ERROR_CREATING_XLSX_FILE:
+        case LXW_ERROR_CREATING_TMPFILE:
+        case LXW_ERROR_ZIP_FILE_OPERATION:
+        case LXW_ERROR_ZIP_FILE_ADD:
+        case LXW_ERROR_ZIP_CLOSE:
+            if (errno != 0)
+                core::OutputFile::raise(fileName, errno);
+            break;
+        default: break;
+        }
+        throw core::Error(tr("Não foi possível gravar a planilha %1: %2")
                                   .arg(QDir::toNativeSeparators(fileName), QString::fromUtf8(lxw_strerror(error))));
     }
 
@@ -70,43 +87,26 @@ struct Spreadsheet::Data {
             lxw_workbook_free(workbook);
             workbook = nullptr;
         }
-        if (!temporaryName.isEmpty()) {
-            QFile::remove(temporaryName);
-            temporaryName.clear();
-        }
+        file.reset();
     }
 };
 
 Spreadsheet::Spreadsheet(const QString& fileName) : d(std::make_unique<Data>())
 {
-    const QFileInfo info(fileName);
-    d->fileName = info.absoluteFilePath();
-    if (fileName.trimmed().isEmpty())
-        throw core::Error(tr("Informe o nome do arquivo."));
-    const QString shown = QDir::toNativeSeparators(d->fileName);
-    if (info.isDir())
-        throw core::Error(tr("%1 é uma pasta, não um arquivo.").arg(shown));
-    const QDir folder = info.absoluteDir();
-    if (!folder.exists())
-        throw core::Error(tr("A pasta de %1 não existe.").arg(shown));
+    d->fileName = QFileInfo(fileName).absoluteFilePath();
+    d->file.emplace(fileName); // checks the name and folder, raises with the reason
 
-    // A name of its own beside the file, so the move into place stays on one
-    // file system and a half-written file never carries the real name.
-    QTemporaryFile temporary(folder.filePath(QStringLiteral(".%1.XXXXXX").arg(info.fileName())));
-    temporary.setAutoRemove(false);
-    if (!temporary.open())
-        throw core::Error(tr("Não foi possível criar o arquivo %1: %2").arg(shown, temporary.errorString()));
-    d->temporaryName = temporary.fileName();
-    temporary.close();
-
+    // The library writes by name only: it is given the exclusive temporary
+    // through its descriptor. Its own scratch files (constant-memory rows) are
+    // anonymous temporary files that vanish with the process.
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
     options.use_zip64 = LXW_TRUE;
-    const QByteArray name = QFile::encodeName(d->temporaryName);
+    const QByteArray name = QFile::encodeName(d->file->descriptorPath());
     d->workbook = workbook_new_opt(name.constData(), &options);
     if (!d->workbook) {
         d->discard();
-        throw core::Error(tr("Não foi possível criar o arquivo %1.").arg(shown));
+        throw core::Error(tr("Não foi possível criar o arquivo %1.").arg(QDir::toNativeSeparators(d->fileName)));
     }
 }
 
@@ -188,20 +188,29 @@ void Spreadsheet::commit()
 {
     if (!d->workbook)
         throw core::Error(tr("A planilha %1 já foi gravada.").arg(QDir::toNativeSeparators(d->fileName)));
+    // In constant-memory mode the rows wait in a scratch file whose writes the
+    // library never checks: a full scratch disk would silently cut the sheet.
+    for (lxw_worksheet* sheet : d->sheets) {
+        if (FILE* rows = sheet->optimize_tmpfile) {
+            errno = 0;
+            if (std::fflush(rows) != 0 || std::ferror(rows)) {
+                const int reason = errno != 0 ? errno : EIO;
+                d->discard();
+                core::OutputFile::raise(d->fileName, reason);
+            }
+        }
+    }
+    errno = 0;
     const lxw_error error = workbook_close(d->workbook); // frees the workbook whatever the outcome
     d->workbook = nullptr;
     if (error != LXW_NO_ERROR) {
+        const int reason = errno;
         d->discard();
+        errno = reason;
         d->check(error);
     }
-    // The temporary file was private to its owner; the finished file gets the
-    // permissions of any new file.
-    QFile::setPermissions(d->temporaryName, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
-    if (std::rename(QFile::encodeName(d->temporaryName).constData(), QFile::encodeName(d->fileName).constData()) != 0) {
-        d->discard();
-        throw core::Error(tr("Não foi possível gravar a planilha %1.").arg(QDir::toNativeSeparators(d->fileName)));
-    }
-    d->temporaryName.clear();
+    d->file->commit(); // on failure the temporary goes, the target stays as it was
+    d->file.reset();
 }
 
 QString Spreadsheet::columnName(int column)

@@ -5,6 +5,7 @@
 #include "platform/core/Errors.h"
 #include "platform/core/OutputFile.h"
 #include "platform/core/SystemReason.h"
+#include "support/ChildProcess.h"
 #include "support/TempDir.h"
 
 #include <QDir>
@@ -20,6 +21,7 @@
 #include <unistd.h>
 
 using core::OutputFile;
+using testsupport::inChild;
 
 namespace {
 
@@ -96,8 +98,9 @@ TEST(OutputFile, PlantedLinksAreNeverWrittenThrough)
         EXPECT_EQ(contents(victim), QByteArray("precious")) << c.link;
         EXPECT_EQ(contents(target), QByteArray("report")) << c.link;
         EXPECT_FALSE(QFileInfo(target).isSymLink()) << c.link << ": the target is replaced, not followed";
-        if (QString::fromLatin1(c.link) != QLatin1String("r.pdf"))
+        if (QString::fromLatin1(c.link) != QLatin1String("r.pdf")) {
             EXPECT_TRUE(QFileInfo(link).isSymLink()) << c.link << ": left alone";
+        }
         QFile::remove(link);
         QFile::remove(target);
     }
@@ -172,32 +175,6 @@ TEST(OutputFile, TheSystemsReasonIsSaidInPortuguese)
         EXPECT_EQ(core::systemReason(c.erro), QString::fromUtf8(c.texto));
     EXPECT_FALSE(core::systemReason(ENOSPC).contains(QStringLiteral("Unknown")));
     EXPECT_TRUE(core::systemReason(12345).contains(QStringLiteral("12345")));
-}
-
-// In a child process, so its limits and its end touch nothing of the test's.
-// Returns what the child wrote on its pipe, and its wait status.
-std::pair<QByteArray, int> inChild(const std::function<void(int)>& body, const std::function<void(pid_t, int)>& parent = {})
-{
-    int pipefd[2];
-    EXPECT_EQ(::pipe(pipefd), 0);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(pipefd[0]);
-        body(pipefd[1]);
-        ::_exit(0);
-    }
-    ::close(pipefd[1]);
-    if (parent)
-        parent(pid, pipefd[0]);
-    QByteArray out;
-    char buf[512];
-    ssize_t n;
-    while ((n = ::read(pipefd[0], buf, sizeof buf)) > 0)
-        out.append(buf, n);
-    ::close(pipefd[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return {out, status};
 }
 
 TEST(OutputFile, AFailedWriteSaysWhyAndLeavesNothing)

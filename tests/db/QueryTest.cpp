@@ -87,8 +87,9 @@ TEST_F(QueryTest, WholeNumbersBeyondDoublePrecisionComeBackExactly)
         EXPECT_EQ(q->field(0).asInteger(), v);
         const bool exactInDouble = v >= -(Q_INT64_C(1) << 53) && v <= (Q_INT64_C(1) << 53);
         EXPECT_EQ(q->field(0).value().kind(), exactInDouble ? Any::Kind::Double : Any::Kind::Int64) << v;
-        if (!exactInDouble)
+        if (!exactInDouble) {
             EXPECT_EQ(q->field(0).asString(), QString::number(v));
+        }
     }
 }
 

@@ -9,7 +9,9 @@
 #include "platform/core/Errors.h"
 #include "platform/report/Output.h"
 #include "platform/report/Run.h"
+#include "platform/report/Spreadsheet.h"
 #include "platform/server/Testing.h"
+#include "support/ChildProcess.h"
 #include "support/QtApp.h"
 #include "support/TempDir.h"
 
@@ -20,6 +22,11 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -332,7 +339,7 @@ TEST_F(PlanilhaNotasTest, AFailureLeavesNoFileAndAnEarlierOneUntouched)
         ADD_FAILURE() << "written into a missing folder";
     } catch (const core::Error& e) {
         EXPECT_TRUE(e.message().contains(QStringLiteral("não existe"))) << e.message().toStdString();
-        EXPECT_TRUE(e.message().contains(QDir::toNativeSeparators(semPasta))) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(QDir::toNativeSeparators(QFileInfo(semPasta).absolutePath()))) << e.message().toStdString();
     }
     EXPECT_FALSE(QFile::exists(semPasta));
     EXPECT_THROW(planilha_notas::grava(r, aberto, tmp.path()), core::Error) << "a folder is no file";
@@ -357,6 +364,62 @@ TEST_F(PlanilhaNotasTest, AFailureLeavesNoFileAndAnEarlierOneUntouched)
     ASSERT_TRUE(depois.open(QIODevice::ReadOnly));
     EXPECT_EQ(depois.readAll(), QByteArray("antigo"));
     EXPECT_EQ(QDir(tmp.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("r.xlsx")});
+}
+
+// An interrupted export leaves neither the spreadsheet nor a temporary file.
+TEST_F(PlanilhaNotasTest, AnInterruptedSpreadsheetLeavesNothing)
+{
+    const QString arquivo = tmp.filePath(QStringLiteral("r.xlsx"));
+    for (int sinal : {SIGTERM, SIGINT}) {
+        const auto [nada, estado] = testsupport::inChild(
+            [&](int out) {
+                ::signal(sinal, SIG_DFL);
+                report::Spreadsheet xlsx(arquivo);
+                const int folha = xlsx.addSheet(QStringLiteral("Notas"));
+                for (int i = 0; i < 1000; ++i)
+                    xlsx.writeNumber(folha, i, 0, i);
+                (void)!::write(out, "w", 1);
+                for (;;)
+                    ::pause();
+            },
+            [&](pid_t pid, int in) {
+                char c = 0;
+                ASSERT_EQ(::read(in, &c, 1), 1);
+                EXPECT_EQ(QDir(tmp.path()).entryList(QDir::Files | QDir::Hidden).size(), 1) << "the temporary exists while writing";
+                ::kill(pid, sinal);
+            });
+        EXPECT_TRUE(WIFSIGNALED(estado) && WTERMSIG(estado) == sinal) << sinal;
+        EXPECT_EQ(QDir(tmp.path()).entryList(QDir::Files | QDir::Hidden), QStringList()) << sinal;
+    }
+}
+
+// A write the system refuses (here a file-size limit, as a full disk would)
+// says the system's reason and leaves nothing: the library does not check the
+// writes of its scratch file, which would otherwise cut the sheet silently.
+TEST_F(PlanilhaNotasTest, AFailedWriteSaysTheSystemsReason)
+{
+    const QString arquivo = tmp.filePath(QStringLiteral("r.xlsx"));
+    const auto [mensagem, estado] = testsupport::inChild([&](int out) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limite {16384, 16384};
+        ::setrlimit(RLIMIT_FSIZE, &limite);
+        QString m = QStringLiteral("<written>");
+        try {
+            report::Spreadsheet xlsx(arquivo);
+            const int folha = xlsx.addSheet(QStringLiteral("Notas"));
+            for (int i = 0; i < 20000; ++i)
+                xlsx.writeText(folha, i, 0, QStringLiteral("linha %1 de um texto que não se repete").arg(i));
+            xlsx.commit();
+        } catch (const core::Error& e) {
+            m = e.message();
+        }
+        const QByteArray utf8 = m.toUtf8();
+        (void)!::write(out, utf8.constData(), size_t(utf8.size()));
+    });
+    EXPECT_TRUE(WIFEXITED(estado));
+    EXPECT_EQ(QString::fromUtf8(mensagem),
+              QStringLiteral("Não foi possível gravar o arquivo \"%1\": o arquivo ficaria maior do que o sistema permite").arg(arquivo));
+    EXPECT_EQ(QDir(tmp.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
 TEST_F(PlanilhaNotasTest, ThePrintDialogsSpreadsheetKindWritesTheRows)
