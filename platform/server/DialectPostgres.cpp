@@ -41,6 +41,8 @@ class PostgresBackend final : public Backend {
 public:
     Target target() const override { return Target::Postgres; }
     QString noOp() const override { return QStringLiteral("SELECT NULL WHERE false"); }
+    // Savepoints need a transaction: the driver runs a text that begins with
+    // this one inside a transaction, beginning one when none is open.
     QString block(const QStringList& statements) const override
     {
         return QStringLiteral("SAVEPOINT korva_block;\n") + statements.join(QStringLiteral(";\n"))
@@ -50,8 +52,8 @@ public:
     {
         // The server checks the password and enables the role itself.
         if (role.isEmpty())
-            return QStringLiteral("SELECT korva_pkg.korva_set_role(NULL, NULL)");
-        return QStringLiteral("SELECT korva_pkg.korva_set_role(%1, %2)").arg(quoteText(role), quoteText(password));
+            return QStringLiteral("SELECT korva_rt.korva_set_role(NULL, NULL)");
+        return QStringLiteral("SELECT korva_rt.korva_set_role(%1, %2)").arg(quoteText(role), quoteText(password));
     }
     QString routine(const Routine& r, const QStringList& args) const override
     {
@@ -69,7 +71,7 @@ public:
     }
     QString dateLiteral(const QString& iso) const override { return QStringLiteral("CAST('%1' AS timestamp(0))").arg(iso); }
     QString sysdate() const override { return QStringLiteral("korva_rt.sysdate()"); }
-    QString user() const override { return QStringLiteral("upper(session_user)"); }
+    QString user() const override { return QStringLiteral("korva_rt.korva_user()"); }
     QString textToNumber(const QString& sql) const override { return rt("to_number", {sql}); }
     QString dateToText(const QString& sql) const override { return rt("date_text", {sql}); }
     QString numberToText(const QString& sql) const override { return rt("to_char", {sql}); }
