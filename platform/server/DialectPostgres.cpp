@@ -41,13 +41,10 @@ class PostgresBackend final : public Backend {
 public:
     Target target() const override { return Target::Postgres; }
     QString noOp() const override { return QStringLiteral("SELECT NULL WHERE false"); }
-    // Savepoints need a transaction: the driver runs a text that begins with
-    // this one inside a transaction, beginning one when none is open.
-    QString block(const QStringList& statements) const override
-    {
-        return QStringLiteral("SAVEPOINT korva_block;\n") + statements.join(QStringLiteral(";\n"))
-            + QStringLiteral(";\nRELEASE SAVEPOINT korva_block");
-    }
+    // The statements in order; the driver, which already keeps each statement
+    // of a transaction in a savepoint of its own, is the one to make them one
+    // unit (a savepoint here would be released with the driver's).
+    QString block(const QStringList& statements) const override { return statements.join(QStringLiteral(";\n")); }
     QString setRole(const QString& role, const QString& password) const override
     {
         // The server checks the password and enables the role itself.

@@ -191,7 +191,7 @@ TEST_P(DialectServersTest, SameMeaningOnBothEngines)
         try {
             Runner runner(postgresSession());
             for (const QString& s : c.setup) {
-                // A block runs inside a savepoint, so in a transaction.
+                // A block's statements as one unit: a transaction around them.
                 const bool block = s.startsWith(QLatin1String("BEGIN"));
                 if (block)
                     runner.connection().beginTransaction();
