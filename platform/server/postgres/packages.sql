@@ -1,17 +1,18 @@
 -- The suite's packages, functions and views on PostgreSQL, with the results
 -- of the embedded server's. Loaded by korva-server create as the owner role
--- korva_owner, with search_path = korva_rt: the engine's routines (this file
--- and runtime.sql) live in korva_rt, which every session has on its path.
--- Per-session state lives in the session's own settings (set_config, not
--- local): korva.empresa (current company), korva.nls_* (national settings);
+-- korva_owner, after runtime.sql. The suite's routines live in korva_pkg under
+-- the names of the routine table (Routines.h, postgresFunction); Oracle's
+-- built-ins in korva_rt (runtime.sql). Per-session state lives in the
+-- session's own settings (set_config, not local): korva.empresa (current
+-- company), korva.nls_* (national settings, named at the top of runtime.sql);
 -- per-session rows in temporary tables made at log-in.
 
 -- PKG_KORVA.GET_EMPRESA / SET_EMPRESA: the session's current company.
-CREATE FUNCTION korva_rt.korva_get_empresa() RETURNS numeric
+CREATE FUNCTION korva_pkg.korva_get_empresa() RETURNS numeric
 LANGUAGE sql STABLE PARALLEL SAFE
 AS $$ SELECT nullif(current_setting('korva.empresa', true), '')::numeric $$;
 
-CREATE FUNCTION korva_rt.korva_set_empresa(p_empresa numeric) RETURNS void
+CREATE FUNCTION korva_pkg.korva_set_empresa(p_empresa numeric) RETURNS void
 LANGUAGE plpgsql
 AS $$
 BEGIN
@@ -21,18 +22,18 @@ $$;
 
 -- KORVA.SET_NLS_PARAMETERS: the Brazilian settings (date DD/MM/YYYY, decimal
 -- comma, names in Portuguese) for the rest of the session.
-CREATE FUNCTION korva_rt.korva_set_nls_parameters() RETURNS void
+CREATE FUNCTION korva_pkg.korva_set_nls_parameters() RETURNS void
 LANGUAGE plpgsql
 AS $$
 BEGIN
     PERFORM set_config('korva.nls_date_format', 'DD/MM/YYYY', false);
     PERFORM set_config('korva.nls_numeric_characters', ',.', false);
-    PERFORM set_config('korva.nls_date_language', 'BRAZILIAN PORTUGUESE', false);
+    PERFORM set_config('korva.nls_language', 'BRAZILIAN PORTUGUESE', false);
 END
 $$;
 
 -- pkg_erro.mensagem_erro: an ORA- text into readable Portuguese words.
-CREATE FUNCTION korva_rt.korva_mensagem_erro(p_texto text) RETURNS text
+CREATE FUNCTION korva_pkg.korva_mensagem_erro(p_texto text) RETURNS text
 LANGUAGE plpgsql IMMUTABLE PARALLEL SAFE
 AS $$
 DECLARE
@@ -109,7 +110,7 @@ $$;
 
 -- PKG_INCONSISTENCIA_CONTABIL: the session's pending accounting
 -- inconsistencies (korva_pendente) written to, or cleared from, its view.
-CREATE FUNCTION korva_rt.korva_grava_inconsistencia() RETURNS void
+CREATE FUNCTION korva_pkg.korva_grava_inconsistencia() RETURNS void
 LANGUAGE plpgsql
 AS $$
 BEGIN
@@ -120,7 +121,7 @@ BEGIN
 END
 $$;
 
-CREATE FUNCTION korva_rt.korva_zera_inconsistencia() RETURNS void
+CREATE FUNCTION korva_pkg.korva_zera_inconsistencia() RETURNS void
 LANGUAGE plpgsql
 AS $$
 BEGIN
@@ -131,7 +132,7 @@ $$;
 -- KORVA_MAT.CUSTO_TOTAL_NOTA: goods, additions and IPI less discounts, less
 -- the ICMS credited, to the cent. Plain SQL, so the reports' statements take
 -- it in as a subquery of their own.
-CREATE FUNCTION korva_rt.korva_custo_total_nota(p_nota numeric) RETURNS numeric
+CREATE FUNCTION korva_pkg.korva_custo_total_nota(p_nota numeric) RETURNS numeric
 LANGUAGE sql STABLE PARALLEL SAFE
 AS $$
 SELECT CASE WHEN p_nota IS NULL THEN NULL ELSE round(
@@ -144,9 +145,9 @@ $$;
 
 -- KORVA.PERMISSAO_EMPRESA: 1 when the session's user may use the company.
 -- It answers whether the role is enabled or not, as the embedded server's does.
-CREATE FUNCTION korva_rt.korva_permissao_empresa(p_empresa numeric) RETURNS numeric
+CREATE FUNCTION korva_pkg.korva_permissao_empresa(p_empresa numeric) RETURNS numeric
 LANGUAGE sql STABLE SECURITY DEFINER
-SET search_path = pg_catalog, korva_rt
+SET search_path = pg_catalog
 AS $$
 SELECT CASE WHEN EXISTS (SELECT 1 FROM "KORVA"."USUARIO_EMPRESA" ue
                           WHERE ue."USUARIO" = session_user AND ue."CODIGO_EMPRESA" = p_empresa)
@@ -154,7 +155,7 @@ SELECT CASE WHEN EXISTS (SELECT 1 FROM "KORVA"."USUARIO_EMPRESA" ue
 $$;
 
 -- USER.
-CREATE FUNCTION korva_rt.korva_user() RETURNS text
+CREATE FUNCTION korva_pkg.korva_user() RETURNS text
 LANGUAGE sql STABLE
 AS $$ SELECT session_user::text $$;
 
