@@ -331,12 +331,22 @@ private:
         m_cursor = "korva_c" + QByteArray::number(m_driver.nextSerial());
         const QByteArray declare = "DECLARE " + m_cursor + " NO SCROLL CURSOR FOR " + m_text;
         m_driver.cursorOpening();
-        Result r(PQexecParams(conn, declare.constData(), int(values.size()), m_resolved.data(), values.data(), lengths.data(),
-                              m_formats.data(), 0));
-        if (!r.ok()) {
+        auto declareIt = [&] {
+            Result r(PQexecParams(conn, declare.constData(), int(values.size()), m_resolved.data(), values.data(), lengths.data(),
+                                  m_formats.data(), 0));
+            if (!r.ok())
+                throw m_driver.failure(r.r);
+        };
+        try {
+            // Inside a transaction of the caller's, a failed read must not take it down.
+            if (m_driver.keepsWorkOnFailure())
+                m_driver.guarded(declareIt);
+            else
+                declareIt();
+        } catch (...) {
             m_cursor.clear();
             m_driver.cursorOpenFailed();
-            throw m_driver.failure(r.r);
+            throw;
         }
         m_cursorSerial = m_driver.transactionSerial();
         // The rows of an earlier run are gone; its columns come again with the first page.
@@ -510,10 +520,15 @@ void PgDriver::cursorOpening()
     ++m_cursors;
 }
 
+bool PgDriver::keepsWorkOnFailure() const
+{
+    return m_explicit || m_runs > 0;
+}
+
 void PgDriver::cursorOpenFailed()
 {
     --m_cursors;
-    if (m_explicit)
+    if (keepsWorkOnFailure())
         return;
     if (m_cursors == 0) {
         endTransaction("ROLLBACK");
@@ -532,7 +547,7 @@ void PgDriver::cursorClosed()
 
 void PgDriver::endImplicitIfIdle()
 {
-    if (m_implicit && !m_explicit && m_cursors == 0)
+    if (m_implicit && !m_explicit && m_cursors == 0 && m_runs == 0)
         endTransaction("COMMIT");
 }
 
@@ -556,13 +571,35 @@ std::unique_ptr<DriverStatement> PgDriver::prepare(const QString& text)
 
 void PgDriver::run(const QString& text, const std::function<void(DriverStatement&)>& bind)
 {
-    for (const QString& piece : pg::splitStatements(text)) {
-        PgStatement statement(*this, piece);
-        if (bind)
-            bind(statement);
-        while (statement.step()) {
-        }
+    const QStringList pieces = pg::splitStatements(text);
+    // Several statements run inside a transaction (the driver's own when none
+    // is open, committed at the end): each fails alone, under its savepoint, so
+    // what ran before a failure stays, and a text may open savepoints of its own.
+    if (pieces.size() > 1 && !m_explicit && !m_implicit) {
+        exec(QStringLiteral("BEGIN"));
+        m_implicit = true;
     }
+    // A text that opens with a savepoint of its own is undone to it when it fails.
+    static const QRegularExpression leading(QStringLiteral("^SAVEPOINT\\s+(\\w+)$"), QRegularExpression::CaseInsensitiveOption);
+    const QString savepoint = pieces.isEmpty() ? QString() : leading.match(pieces.first()).captured(1);
+    ++m_runs;
+    try {
+        for (const QString& piece : pieces) {
+            PgStatement statement(*this, piece);
+            if (bind)
+                bind(statement);
+            while (statement.step()) {
+            }
+        }
+    } catch (...) {
+        --m_runs;
+        if (!savepoint.isEmpty() && PQtransactionStatus(m_conn) != PQTRANS_IDLE)
+            PQclear(PQexec(m_conn, QStringLiteral("ROLLBACK TO SAVEPOINT %1; RELEASE SAVEPOINT %1").arg(savepoint).toUtf8().constData()));
+        endImplicitIfIdle();
+        throw;
+    }
+    --m_runs;
+    endImplicitIfIdle();
 }
 
 void PgDriver::beginTransaction()
