@@ -162,6 +162,7 @@ public:
         m_text = numbered.text.toUtf8();
         m_names = numbered.names;
         m_reads = pg::readsRows(text);
+        m_control = pg::controlsTransaction(text);
         clearBindings();
     }
 
@@ -257,6 +258,14 @@ private:
         m_formats[size_t(index)] = 0;
     }
 
+    void guardedUnlessControl(const std::function<void()>& fn)
+    {
+        if (m_control)
+            fn();
+        else
+            m_driver.guarded(fn);
+    }
+
     void clearBindings()
     {
         m_values.assign(size_t(m_names.size()), std::nullopt);
@@ -278,7 +287,7 @@ private:
         const QByteArray name = "korva_st" + QByteArray::number(m_driver.nextSerial());
         std::vector<Oid> types = m_types;
         auto attempt = [&] {
-            m_driver.guarded([&] {
+            guardedUnlessControl([&] {
                 Result r(PQprepare(m_driver.handle(), name.constData(), m_text.constData(), int(types.size()), types.data()));
                 if (!r.ok())
                     throw m_driver.failure(r.r);
@@ -319,7 +328,7 @@ private:
         }
         PGconn* conn = m_driver.handle();
         if (!m_reads) {
-            m_driver.guarded([&] {
+            guardedUnlessControl([&] {
                 Result r(PQexecPrepared(conn, m_prepared.constData(), int(values.size()), values.data(), lengths.data(),
                                         m_formats.data(), 0));
                 if (!r.ok())
@@ -388,6 +397,7 @@ private:
     QByteArray m_text;
     QStringList m_names;
     bool m_reads = false;
+    bool m_control = false; // handles the transaction itself: never under a savepoint
     std::vector<std::optional<QByteArray>> m_values;
     std::vector<Oid> m_types;
     std::vector<int> m_formats;
