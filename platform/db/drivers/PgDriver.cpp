@@ -438,7 +438,9 @@ std::unique_ptr<PgDriver> PgDriver::open(const ParamList& params, ErrorMapper ma
         throw core::DatabaseError(QStringLiteral("ORA-12162"), QStringLiteral("ORA-12162: TNS:net service name is incorrectly specified"));
     const QByteArray user = params.value(QStringLiteral("USER NAME")).toUtf8();
     QByteArray password = params.value(QStringLiteral("PASSWORD")).toUtf8();
-    QByteArray options = "-c datestyle=ISO,YMD -c intervalstyle=postgres -c bytea_output=hex -c standard_conforming_strings=on";
+    // Cursors are read to the end (reports read every row): planned for the whole result.
+    QByteArray options = "-c datestyle=ISO,YMD -c intervalstyle=postgres -c bytea_output=hex -c standard_conforming_strings=on "
+                         "-c cursor_tuple_fraction=1";
     const QString searchPath = params.value(QStringLiteral("SEARCH PATH")).trimmed();
     if (!searchPath.isEmpty()) {
         static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_$]*(,[A-Za-z_][A-Za-z0-9_$]*)*$"));

@@ -130,17 +130,25 @@ END
 $$;
 
 -- KORVA_MAT.CUSTO_TOTAL_NOTA: goods, additions and IPI less discounts, less
--- the ICMS credited, to the cent. Plain SQL, so the reports' statements take
--- it in as a subquery of their own.
+-- the ICMS credited, to the cent. The reports call it on every row: it runs as
+-- the owner (the tables' policies are checked once, here, not for each of its
+-- reads) and PL/pgSQL keeps its plans for the session.
 CREATE FUNCTION korva_pkg.korva_custo_total_nota(p_nota numeric) RETURNS numeric
-LANGUAGE sql STABLE PARALLEL SAFE
+LANGUAGE plpgsql STABLE SECURITY DEFINER PARALLEL SAFE
+SET search_path = pg_catalog
 AS $$
-SELECT CASE WHEN p_nota IS NULL THEN NULL ELSE round(
-    coalesce((SELECT sum(i."VALOR_MERCADORIA" + i."VALOR_ACRESCIMO" + i."VALOR_IPI" - i."VALOR_DESCONTO")
-                FROM "KORVA_MAT"."ITEM_ENTRADA" i WHERE i."SEQUENCIAL_NOTA_ENTRADA" = p_nota), 0)
-  - coalesce((SELECT sum(t."IMPOSTO_CREDITADO")
-                FROM "KORVA_MAT"."TRIBUTACAO_ENTRADA" t
-               WHERE t."SEQUENCIAL_NOTA_ENTRADA" = p_nota AND t."CODIGO_TIPO_TRIBUTACAO" = 1), 0), 2) END
+BEGIN
+    IF p_nota IS NULL THEN
+        RETURN NULL;
+    END IF;
+    PERFORM korva_auth.exigir_papel();
+    RETURN round(
+        coalesce((SELECT sum(i."VALOR_MERCADORIA" + i."VALOR_ACRESCIMO" + i."VALOR_IPI" - i."VALOR_DESCONTO")
+                    FROM "KORVA_MAT"."ITEM_ENTRADA" i WHERE i."SEQUENCIAL_NOTA_ENTRADA" = p_nota), 0)
+      - coalesce((SELECT sum(t."IMPOSTO_CREDITADO")
+                    FROM "KORVA_MAT"."TRIBUTACAO_ENTRADA" t
+                   WHERE t."SEQUENCIAL_NOTA_ENTRADA" = p_nota AND t."CODIGO_TIPO_TRIBUTACAO" = 1), 0), 2);
+END
 $$;
 
 -- KORVA.PERMISSAO_EMPRESA: 1 when the session's user may use the company.
