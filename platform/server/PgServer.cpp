@@ -73,7 +73,7 @@ void addUser(db::PgDriver& admin, const QString& user, const QString& password, 
 {
     admin.exec(QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD %2 IN ROLE %3")
                    .arg(ident(user), literal(verifier(admin, user, password)), QString::fromLatin1(usersRole)));
-    admin.exec(QStringLiteral("ALTER ROLE %1 SET search_path = korva_pkg, korva_rt").arg(ident(user)));
+    admin.exec(QStringLiteral("ALTER ROLE %1 SET search_path = korva_rt").arg(ident(user)));
     for (qint64 c : companies)
         admin.exec(QStringLiteral("INSERT INTO \"KORVA\".\"USUARIO_EMPRESA\" (\"USUARIO\", \"CODIGO_EMPRESA\") VALUES (%1, %2)")
                        .arg(literal(user), QString::number(c)));
@@ -95,8 +95,7 @@ Loaded load(db::PgDriver& admin, const QString& uri, const CreateOptions& option
 
     admin.beginTransaction();
     admin.exec(QStringLiteral("CREATE ROLE %1 NOLOGIN; CREATE ROLE %2 NOLOGIN").arg(QString::fromLatin1(ownerRole), QString::fromLatin1(usersRole)));
-    admin.exec(QStringLiteral("CREATE SCHEMA korva_rt AUTHORIZATION %1; CREATE SCHEMA korva_pkg AUTHORIZATION %1; "
-                              "CREATE SCHEMA korva_auth AUTHORIZATION %1").arg(QString::fromLatin1(ownerRole)));
+    admin.exec(QStringLiteral("CREATE SCHEMA korva_rt AUTHORIZATION %1; CREATE SCHEMA korva_auth AUTHORIZATION %1").arg(QString::fromLatin1(ownerRole)));
     for (const QString& s : schemaNames())
         admin.exec(QStringLiteral("CREATE SCHEMA %1 AUTHORIZATION %2").arg(ident(s), QString::fromLatin1(ownerRole)));
     admin.exec(QStringLiteral("CREATE EXTENSION IF NOT EXISTS pgcrypto SCHEMA korva_auth"));
@@ -154,7 +153,7 @@ Loaded load(db::PgDriver& admin, const QString& uri, const CreateOptions& option
     for (const QString& s : schemaNames())
         grants << QStringLiteral("GRANT USAGE ON SCHEMA %1 TO %2").arg(ident(s), QString::fromLatin1(usersRole))
                << QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA %1 TO %2").arg(ident(s), QString::fromLatin1(usersRole));
-    grants << QStringLiteral("GRANT USAGE ON SCHEMA korva_rt, korva_pkg, korva_auth TO %1").arg(QString::fromLatin1(usersRole))
+    grants << QStringLiteral("GRANT USAGE ON SCHEMA korva_rt, korva_auth TO %1").arg(QString::fromLatin1(usersRole))
            << QStringLiteral("GRANT SELECT ON korva_rt.\"DUAL\" TO %1").arg(QString::fromLatin1(usersRole))
            << QStringLiteral("REVOKE ALL ON ALL TABLES IN SCHEMA korva_auth FROM PUBLIC");
     for (const QString& g : grants)

@@ -41,7 +41,7 @@ END
 $$;
 
 -- SET ROLE name IDENTIFIED BY password; SET ROLE NONE (both null).
-CREATE FUNCTION korva_pkg.korva_set_role(p_papel text, p_senha text) RETURNS void
+CREATE FUNCTION korva_rt.korva_set_role(p_papel text, p_senha text) RETURNS void
 LANGUAGE plpgsql VOLATILE SECURITY DEFINER
 SET search_path = pg_catalog, korva_auth
 AS $$

@@ -1,18 +1,18 @@
 -- The suite's packages, functions and views on PostgreSQL, with the results
 -- of the embedded server's. Loaded by korva-server create as the owner role
--- korva_owner, after runtime.sql. The suite's routines live in korva_pkg under
--- the names of the routine table (Routines.h, postgresFunction); Oracle's
--- built-ins in korva_rt (runtime.sql). Per-session state lives in the
+-- korva_owner, after runtime.sql. The suite's routines live in korva_rt beside
+-- Oracle's built-ins (runtime.sql), under the names of the routine table
+-- (Routines.h, postgresFunction). Per-session state lives in the
 -- session's own settings (set_config, not local): korva.empresa (current
 -- company), korva.nls_* (national settings, named at the top of runtime.sql);
 -- per-session rows in temporary tables made at log-in.
 
 -- PKG_KORVA.GET_EMPRESA / SET_EMPRESA: the session's current company.
-CREATE FUNCTION korva_pkg.korva_get_empresa() RETURNS numeric
+CREATE FUNCTION korva_rt.korva_get_empresa() RETURNS numeric
 LANGUAGE sql STABLE PARALLEL SAFE
 AS $$ SELECT nullif(current_setting('korva.empresa', true), '')::numeric $$;
 
-CREATE FUNCTION korva_pkg.korva_set_empresa(p_empresa numeric) RETURNS void
+CREATE FUNCTION korva_rt.korva_set_empresa(p_empresa numeric) RETURNS void
 LANGUAGE plpgsql
 AS $$
 BEGIN
@@ -22,7 +22,7 @@ $$;
 
 -- KORVA.SET_NLS_PARAMETERS: the Brazilian settings (date DD/MM/YYYY, decimal
 -- comma, names in Portuguese) for the rest of the session.
-CREATE FUNCTION korva_pkg.korva_set_nls_parameters() RETURNS void
+CREATE FUNCTION korva_rt.korva_set_nls_parameters() RETURNS void
 LANGUAGE plpgsql
 AS $$
 BEGIN
@@ -33,7 +33,7 @@ END
 $$;
 
 -- pkg_erro.mensagem_erro: an ORA- text into readable Portuguese words.
-CREATE FUNCTION korva_pkg.korva_mensagem_erro(p_texto text) RETURNS text
+CREATE FUNCTION korva_rt.korva_mensagem_erro(p_texto text) RETURNS text
 LANGUAGE plpgsql IMMUTABLE PARALLEL SAFE
 AS $$
 DECLARE
@@ -110,7 +110,7 @@ $$;
 
 -- PKG_INCONSISTENCIA_CONTABIL: the session's pending accounting
 -- inconsistencies (korva_pendente) written to, or cleared from, its view.
-CREATE FUNCTION korva_pkg.korva_grava_inconsistencia() RETURNS void
+CREATE FUNCTION korva_rt.korva_grava_inconsistencia() RETURNS void
 LANGUAGE plpgsql
 AS $$
 BEGIN
@@ -121,7 +121,7 @@ BEGIN
 END
 $$;
 
-CREATE FUNCTION korva_pkg.korva_zera_inconsistencia() RETURNS void
+CREATE FUNCTION korva_rt.korva_zera_inconsistencia() RETURNS void
 LANGUAGE plpgsql
 AS $$
 BEGIN
@@ -133,7 +133,7 @@ $$;
 -- the ICMS credited, to the cent. The reports call it on every row: it runs as
 -- the owner (the tables' policies are checked once, here, not for each of its
 -- reads) and PL/pgSQL keeps its plans for the session.
-CREATE FUNCTION korva_pkg.korva_custo_total_nota(p_nota numeric) RETURNS numeric
+CREATE FUNCTION korva_rt.korva_custo_total_nota(p_nota numeric) RETURNS numeric
 LANGUAGE plpgsql STABLE SECURITY DEFINER PARALLEL SAFE
 SET search_path = pg_catalog
 AS $$
@@ -153,7 +153,7 @@ $$;
 
 -- KORVA.PERMISSAO_EMPRESA: 1 when the session's user may use the company.
 -- It answers whether the role is enabled or not, as the embedded server's does.
-CREATE FUNCTION korva_pkg.korva_permissao_empresa(p_empresa numeric) RETURNS numeric
+CREATE FUNCTION korva_rt.korva_permissao_empresa(p_empresa numeric) RETURNS numeric
 LANGUAGE sql STABLE SECURITY DEFINER
 SET search_path = pg_catalog
 AS $$
@@ -163,7 +163,7 @@ SELECT CASE WHEN EXISTS (SELECT 1 FROM "KORVA"."USUARIO_EMPRESA" ue
 $$;
 
 -- USER.
-CREATE FUNCTION korva_pkg.korva_user() RETURNS text
+CREATE FUNCTION korva_rt.korva_user() RETURNS text
 LANGUAGE sql STABLE
 AS $$ SELECT session_user::text $$;
 
