@@ -32,8 +32,8 @@ void configura(Report& relatorio, const QString& nome, Orientation orientacao)
     relatorio.setAllowPrintToFile(true);
     relatorio.setAllowPrintToArchive(true);
     relatorio.setDefaultFileType(FileType::Pdf);
-    relatorio.setFileName(QStringLiteral("($MyDocuments)\\Report.pdf"));
-    relatorio.setArchiveFileName(QStringLiteral("($MyDocuments)\\ReportArchive.raf"));
+    relatorio.setFileName(Report::defaultFileName(FileType::Pdf));
+    relatorio.setArchiveFileName(Report::defaultFileName(FileType::Archive));
 }
 
 Image& montaCabecalho(Report& relatorio, const Cabecalho& c, const QString& nomeImagem)

@@ -41,17 +41,16 @@ class PostgresBackend final : public Backend {
 public:
     Target target() const override { return Target::Postgres; }
     QString noOp() const override { return QStringLiteral("SELECT NULL WHERE false"); }
-    QString block(const QStringList& statements) const override
-    {
-        return QStringLiteral("SAVEPOINT korva_block;\n") + statements.join(QStringLiteral(";\n"))
-            + QStringLiteral(";\nRELEASE SAVEPOINT korva_block");
-    }
+    // The statements in order; the driver, which already keeps each statement
+    // of a transaction in a savepoint of its own, is the one to make them one
+    // unit (a savepoint here would be released with the driver's).
+    QString block(const QStringList& statements) const override { return statements.join(QStringLiteral(";\n")); }
     QString setRole(const QString& role, const QString& password) const override
     {
         // The server checks the password and enables the role itself.
         if (role.isEmpty())
-            return QStringLiteral("SELECT korva_pkg.korva_set_role(NULL, NULL)");
-        return QStringLiteral("SELECT korva_pkg.korva_set_role(%1, %2)").arg(quoteText(role), quoteText(password));
+            return QStringLiteral("SELECT korva_rt.korva_set_role(NULL, NULL)");
+        return QStringLiteral("SELECT korva_rt.korva_set_role(%1, %2)").arg(quoteText(role), quoteText(password));
     }
     QString routine(const Routine& r, const QStringList& args) const override
     {
@@ -69,7 +68,7 @@ public:
     }
     QString dateLiteral(const QString& iso) const override { return QStringLiteral("CAST('%1' AS timestamp(0))").arg(iso); }
     QString sysdate() const override { return QStringLiteral("korva_rt.sysdate()"); }
-    QString user() const override { return QStringLiteral("upper(session_user)"); }
+    QString user() const override { return QStringLiteral("korva_rt.korva_user()"); }
     QString textToNumber(const QString& sql) const override { return rt("to_number", {sql}); }
     QString dateToText(const QString& sql) const override { return rt("date_text", {sql}); }
     QString numberToText(const QString& sql) const override { return rt("to_char", {sql}); }

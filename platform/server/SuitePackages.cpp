@@ -233,19 +233,19 @@ namespace {
 using VK = ValueKind;
 using namespace functions;
 
-// On PostgreSQL the suite's routines live in the schema korva_pkg, under the
-// same function names.
+// On PostgreSQL the suite's routines live in the schema korva_rt
+// (postgres/packages.sql), under the same function names.
 const Routine kRoutines[] = {
-    {"KORVA.PKG_KORVA.GET_EMPRESA", "korva_get_empresa", "korva_pkg.korva_get_empresa", guarded<fnGetEmpresa>, 0, false, false, VK::Number, VK::Unknown},
-    {"KORVA.PKG_KORVA.SET_EMPRESA", "korva_set_empresa", "korva_pkg.korva_set_empresa", guarded<fnSetEmpresa>, 1, true, false, VK::Null, VK::Number},
-    {"KORVA.SET_NLS_PARAMETERS", "korva_set_nls_parameters", "korva_pkg.korva_set_nls_parameters", guarded<fnSetNls>, 0, true, false, VK::Null, VK::Unknown},
-    {"KORVA.PKG_ERRO.MENSAGEM_ERRO", "korva_mensagem_erro", "korva_pkg.korva_mensagem_erro", guarded<fnMensagemErro>, 1, false, true, VK::Text, VK::Text},
-    {"KORVA_FIS.PKG_INCONSISTENCIA_CONTABIL.GRAVA_INCONSISTENCIA", "korva_grava_inconsistencia", "korva_pkg.korva_grava_inconsistencia",
+    {"KORVA.PKG_KORVA.GET_EMPRESA", "korva_get_empresa", "korva_rt.korva_get_empresa", guarded<fnGetEmpresa>, 0, false, false, VK::Number, VK::Unknown},
+    {"KORVA.PKG_KORVA.SET_EMPRESA", "korva_set_empresa", "korva_rt.korva_set_empresa", guarded<fnSetEmpresa>, 1, true, false, VK::Null, VK::Number},
+    {"KORVA.SET_NLS_PARAMETERS", "korva_set_nls_parameters", "korva_rt.korva_set_nls_parameters", guarded<fnSetNls>, 0, true, false, VK::Null, VK::Unknown},
+    {"KORVA.PKG_ERRO.MENSAGEM_ERRO", "korva_mensagem_erro", "korva_rt.korva_mensagem_erro", guarded<fnMensagemErro>, 1, false, true, VK::Text, VK::Text},
+    {"KORVA_FIS.PKG_INCONSISTENCIA_CONTABIL.GRAVA_INCONSISTENCIA", "korva_grava_inconsistencia", "korva_rt.korva_grava_inconsistencia",
      guarded<fnGravaInconsistencia>, 0, true, false, VK::Null, VK::Unknown},
-    {"KORVA_FIS.PKG_INCONSISTENCIA_CONTABIL.ZERA_INCONSISTENCIA", "korva_zera_inconsistencia", "korva_pkg.korva_zera_inconsistencia",
+    {"KORVA_FIS.PKG_INCONSISTENCIA_CONTABIL.ZERA_INCONSISTENCIA", "korva_zera_inconsistencia", "korva_rt.korva_zera_inconsistencia",
      guarded<fnZeraInconsistencia>, 0, true, false, VK::Null, VK::Unknown},
-    {"KORVA_MAT.CUSTO_TOTAL_NOTA", "korva_custo_total_nota", "korva_pkg.korva_custo_total_nota", guarded<fnCustoTotalNota>, 1, false, false, VK::Number, VK::Number},
-    {"KORVA.PERMISSAO_EMPRESA", "korva_permissao_empresa", "korva_pkg.korva_permissao_empresa", guarded<fnPermissaoEmpresa>, 1, false, false, VK::Number, VK::Number},
+    {"KORVA_MAT.CUSTO_TOTAL_NOTA", "korva_custo_total_nota", "korva_rt.korva_custo_total_nota", guarded<fnCustoTotalNota>, 1, false, false, VK::Number, VK::Number},
+    {"KORVA.PERMISSAO_EMPRESA", "korva_permissao_empresa", "korva_rt.korva_permissao_empresa", guarded<fnPermissaoEmpresa>, 1, false, false, VK::Number, VK::Number},
 };
 
 } // namespace

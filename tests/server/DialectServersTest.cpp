@@ -1,21 +1,17 @@
 // The dialect rules on both engines: one table, each Oracle text with the
 // result the embedded SQLite server gives and the one PostgreSQL gives (the
-// same unless the row says otherwise), run on a fresh session of each.
-// PostgreSQL runs as a private cluster of this test program, with the
-// adapter's runtime functions loaded and a catalog of DUAL and the session's
-// IN-list table.
+// same unless the row says otherwise), run on a fresh session of each:
+// SQLite on a fixture database, PostgreSQL on the run's private cluster.
 
-#include "PgCluster.h"
 #include "Runner.h"
 #include "fixtures/ServerFixture.h"
+#include "postgres/PgCluster.h"
 #include "platform/server/Dialect.h"
 
 #include <QDate>
 #include <gtest/gtest.h>
-#include <libpq-fe.h>
 
 using servertest::P;
-using servertest::PgCluster;
 using servertest::Runner;
 
 namespace {
@@ -80,8 +76,7 @@ const std::vector<Case>& cases()
         {"LikeIsCaseSensitive", {}, "SELECT COUNT(*) FROM DUAL WHERE 'Abc' LIKE 'a%'", {}, "0"},
         // Arithmetic: decimal numbers, dates in days.
         {"DivisionIsDecimal", {}, "SELECT 1/4, 7/2, 0.1 + 0.2 FROM DUAL", {}, "0.25|3.5|0.3"},
-        // The driver maps PostgreSQL's error to ORA-01476; here it is seen unmapped.
-        {"DivisionByZero", {}, "SELECT 1/0 FROM DUAL", {}, "ORA-01476", "!division by zero"},
+        {"DivisionByZero", {}, "SELECT 1/0 FROM DUAL", {}, "ORA-01476"},
         {"DateArithmeticInDays", {}, "SELECT DATE '2026-01-05' + 1.5, DATE '2026-01-05' - DATE '2026-01-01', DATE '2026-03-01' - 1 FROM DUAL", {},
          "2026-01-06 12:00:00|4|2026-02-28 00:00:00"},
         {"DateMinusNumberIsRefusedTheOtherWay", {}, "SELECT 1 - DATE '2026-01-05' FROM DUAL", {}, "ORA-00932"},
@@ -111,154 +106,23 @@ const std::vector<Case>& cases()
 
 // ---- PostgreSQL ----
 
-server::Catalog postgresCatalog()
+// A session of the demo user on the run's cluster as the host sets it up (role
+// enabled, national settings set), whose statements go through the adapter's
+// PostgreSQL back end.
+std::shared_ptr<db::Connection> postgresSession()
 {
-    using VK = server::ValueKind;
-    server::Catalog catalog;
-    server::CatalogTable dual;
-    dual.sqlRef = QStringLiteral("\"KORVA\".\"DUAL\"");
-    dual.isView = true;
-    dual.columns.push_back({QStringLiteral("DUMMY"), VK::Text});
-    catalog.tables.insert(QStringLiteral("DUAL"), dual);
-    server::CatalogTable in;
-    in.sqlRef = QStringLiteral("pg_temp.\"CLAUSULA_IN\"");
-    in.columns = {{QStringLiteral("CHAVE"), VK::Number}, {QStringLiteral("NUMERO"), VK::Number},
-                  {QStringLiteral("DATA"), VK::Date}, {QStringLiteral("CARACTER"), VK::Text}};
-    catalog.tables.insert(QStringLiteral("KORVA.CLAUSULA_IN"), in);
-    return catalog;
+    server::pg::PgSession session = pgtest::session();
+    const QString rolePassword = pgtest::settings(QStringLiteral("notaentrada.ini")).rolePassword;
+    auto catalog = std::make_shared<server::Catalog>(std::move(session.catalog));
+    auto connection = std::make_shared<db::Connection>(
+        std::move(session.driver), [catalog](const QString& text, const QHash<QString, db::ParamType>& types) {
+            return server::translate(text, types, *catalog, server::Target::Postgres);
+        });
+    Runner runner(connection);
+    runner.exec(QStringLiteral("SET ROLE KORVA_USER IDENTIFIED BY ") + rolePassword);
+    runner.exec(QStringLiteral("BEGIN KORVA.SET_NLS_PARAMETERS; END;"));
+    return connection;
 }
-
-// A session as the host leaves it: the national settings set, its own IN-list table.
-class PgSession {
-public:
-    explicit PgSession(const PgCluster& cluster) : m_conn(cluster.connect())
-    {
-        PgCluster::exec(m_conn,
-                        QStringLiteral("SET korva.nls_date_format = 'DD/MM/YYYY'; SET korva.nls_numeric_characters = ',.';"
-                                       "SET korva.nls_language = 'BRAZILIAN PORTUGUESE';"
-                                       "CREATE TEMP TABLE \"CLAUSULA_IN\" (\"CHAVE\" numeric, \"NUMERO\" numeric, \"DATA\" timestamp(0), \"CARACTER\" varchar(4000))"));
-    }
-    ~PgSession() { PQfinish(m_conn); }
-    PgSession(const PgSession&) = delete;
-    PgSession& operator=(const PgSession&) = delete;
-
-    // Rendered rows as the SQLite runner renders them; throws core::Error.
-    QString run(const QString& oracle, const std::vector<P>& params)
-    {
-        QHash<QString, db::ParamType> types;
-        for (const P& p : params) {
-            const int t = p.value.typeId();
-            types.insert(p.name.toUpper(), t == QMetaType::Int || t == QMetaType::LongLong ? db::ParamType::Integer
-                                               : t == QMetaType::Double                    ? db::ParamType::Float
-                                               : t == QMetaType::QDate                     ? db::ParamType::Date
-                                                                                           : db::ParamType::Text);
-        }
-        static const server::Catalog catalog = postgresCatalog();
-        const QString text = server::translate(oracle, types, catalog, server::Target::Postgres);
-        // A block's statements run inside a savepoint: the access layer runs
-        // them in a transaction when none is open, as here.
-        const bool block = text.startsWith(QLatin1String("SAVEPOINT korva_block"));
-        if (block)
-            runOne(QStringLiteral("BEGIN"), {});
-        QString out;
-        try {
-            for (const QString& statement : text.split(QStringLiteral(";\n")))
-                out = runOne(statement, params);
-        } catch (...) {
-            if (block)
-                runOne(QStringLiteral("ROLLBACK"), {});
-            throw;
-        }
-        if (block)
-            runOne(QStringLiteral("COMMIT"), {});
-        return out;
-    }
-
-private:
-    // ":NAME" outside literals and quoted names becomes "$n".
-    static QString numbered(const QString& sql, const std::vector<P>& params, std::vector<QByteArray>& values, std::vector<bool>& nulls)
-    {
-        QString out;
-        QStringList order;
-        for (qsizetype i = 0; i < sql.size(); ++i) {
-            const QChar c = sql[i];
-            if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
-                const qsizetype end = sql.indexOf(c, i + 1);
-                out += sql.mid(i, end - i + 1);
-                i = end;
-                continue;
-            }
-            if (c == QLatin1Char(':') && i + 1 < sql.size() && (sql[i + 1].isLetter() || sql[i + 1] == QLatin1Char('_'))) {
-                qsizetype j = i + 1;
-                while (j < sql.size() && (sql[j].isLetterOrNumber() || sql[j] == QLatin1Char('_')))
-                    ++j;
-                const QString name = sql.mid(i + 1, j - i - 1).toUpper();
-                if (!order.contains(name))
-                    order << name;
-                out += QStringLiteral("$%1").arg(order.indexOf(name) + 1);
-                i = j - 1;
-                continue;
-            }
-            out += c;
-        }
-        for (const QString& name : order) {
-            const P* p = nullptr;
-            for (const P& candidate : params)
-                if (candidate.name.toUpper() == name)
-                    p = &candidate;
-            if (!p)
-                throw core::Error(QStringLiteral("parameter %1 not bound").arg(name));
-            const QVariant& v = p->value;
-            const bool isNull = !v.isValid() || (v.typeId() == QMetaType::QString && v.toString().isEmpty());
-            nulls.push_back(isNull);
-            if (v.typeId() == QMetaType::QDate)
-                values.push_back(v.toDate().toString(QStringLiteral("yyyy-MM-dd 00:00:00")).toUtf8());
-            else
-                values.push_back(v.toString().toUtf8());
-        }
-        return out;
-    }
-
-    QString runOne(const QString& statement, const std::vector<P>& params)
-    {
-        std::vector<QByteArray> values;
-        std::vector<bool> nulls;
-        const QByteArray sql = numbered(statement, params, values, nulls).toUtf8();
-        std::vector<const char*> pointers;
-        for (size_t i = 0; i < values.size(); ++i)
-            pointers.push_back(nulls[i] ? nullptr : values[i].constData());
-        PGresult* r = PQexecParams(m_conn, sql.constData(), int(pointers.size()), nullptr, pointers.data(), nullptr, nullptr, 0);
-        const ExecStatusType status = PQresultStatus(r);
-        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
-            const QString message = QString::fromUtf8(PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY));
-            PQclear(r);
-            throw core::Error(message + QStringLiteral("\n(PostgreSQL text: ") + QString::fromUtf8(sql) + QLatin1Char(')'));
-        }
-        QStringList rows;
-        for (int row = 0; row < PQntuples(r); ++row) {
-            QStringList cols;
-            for (int col = 0; col < PQnfields(r); ++col) {
-                if (PQgetisnull(r, row, col)) {
-                    cols << QStringLiteral("(null)");
-                    continue;
-                }
-                QString v = QString::fromUtf8(PQgetvalue(r, row, col));
-                if (PQftype(r, col) == 1700 && v.contains(QLatin1Char('.'))) { // numeric: no trailing zeros
-                    while (v.endsWith(QLatin1Char('0')))
-                        v.chop(1);
-                    if (v.endsWith(QLatin1Char('.')))
-                        v.chop(1);
-                }
-                cols << v;
-            }
-            rows << cols.join(QLatin1Char('|'));
-        }
-        PQclear(r);
-        return rows.join(QLatin1Char(';'));
-    }
-
-    pg_conn* m_conn;
-};
 
 // ---- the test ----
 
@@ -267,26 +131,18 @@ public:
     static void SetUpTestSuite()
     {
         s_db = new fixtures::ServerDatabase;
-        s_pg = new PgCluster; // fails the suite when the server cannot start
-        pg_conn* c = s_pg->connect();
-        PgCluster::exec(c, QStringLiteral("CREATE SCHEMA \"KORVA\"; CREATE VIEW \"KORVA\".\"DUAL\" AS SELECT CAST('X' AS varchar(1)) AS \"DUMMY\""));
-        PQfinish(c);
     }
     static void TearDownTestSuite()
     {
-        delete s_pg;
-        s_pg = nullptr;
         delete s_db;
         s_db = nullptr;
     }
 
 protected:
     static fixtures::ServerDatabase* s_db;
-    static PgCluster* s_pg;
 };
 
 fixtures::ServerDatabase* DialectServersTest::s_db = nullptr;
-PgCluster* DialectServersTest::s_pg = nullptr;
 
 // The parameters a statement names: the access layer refuses others.
 std::vector<P> paramsOf(const QString& sql, const std::vector<P>& params)
@@ -315,7 +171,6 @@ void check(const Case& c, server::Target target, const QString& result, bool fai
 TEST_P(DialectServersTest, SameMeaningOnBothEngines)
 {
     const Case& c = GetParam();
-    ASSERT_NE(s_pg, nullptr);
     {
         Runner runner(s_db->connect());
         QString result;
@@ -331,13 +186,20 @@ TEST_P(DialectServersTest, SameMeaningOnBothEngines)
         check(c, server::Target::Sqlite, result, failed);
     }
     {
-        PgSession session(*s_pg);
         QString result;
         bool failed = false;
         try {
-            for (const QString& s : c.setup)
-                session.run(s, paramsOf(s, c.params));
-            result = session.run(c.sql, c.params);
+            Runner runner(postgresSession());
+            for (const QString& s : c.setup) {
+                // A block's statements as one unit: a transaction around them.
+                const bool block = s.startsWith(QLatin1String("BEGIN"));
+                if (block)
+                    runner.connection().beginTransaction();
+                runner.exec(s, paramsOf(s, c.params));
+                if (block)
+                    runner.connection().commit();
+            }
+            result = runner.rows(c.sql, paramsOf(c.sql, c.params));
         } catch (const core::Error& e) {
             failed = true;
             result = e.message();

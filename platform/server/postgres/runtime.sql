@@ -9,16 +9,15 @@
 --   korva.nls_date_format        Oracle date format model of implicit date <-> text
 --                                conversions; default 'DD-MON-RR'
 --   korva.nls_numeric_characters decimal character, then group separator; default '.,'
---   korva.nls_language           'BRAZILIAN PORTUGUESE' for Portuguese month and day
+--   korva.nls_date_language      'BRAZILIAN PORTUGUESE' for Portuguese month and day
 --                                names; anything else for English
 -- Errors carry the server's ORA- text as their message.
 --
--- Idempotent: run it again to replace the functions.
+-- The loader makes the schema korva_rt and grants its use (PgServer.cpp);
+-- this file only (re)defines the functions in it.
 
 -- Functions name each other in any order.
 SET check_function_bodies = off;
-
-CREATE SCHEMA IF NOT EXISTS korva_rt;
 
 -- ---- national settings ----
 
@@ -39,7 +38,7 @@ $$;
 
 CREATE OR REPLACE FUNCTION korva_rt.portuguese() RETURNS boolean
 LANGUAGE sql STABLE PARALLEL SAFE AS $$
-    SELECT coalesce(upper(current_setting('korva.nls_language', true)) LIKE '%PORTUGUESE%', false)
+    SELECT coalesce(upper(current_setting('korva.nls_date_language', true)) LIKE '%PORTUGUESE%', false)
 $$;
 
 -- ---- errors ----
@@ -391,5 +390,3 @@ LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$
     SELECT date_trunc('month', d) + interval '1 month' - interval '1 day' + (d - date_trunc('day', d))
 $$;
 
-GRANT USAGE ON SCHEMA korva_rt TO PUBLIC;
-GRANT EXECUTE ON ALL FUNCTIONS IN SCHEMA korva_rt TO PUBLIC;
