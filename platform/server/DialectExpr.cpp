@@ -83,7 +83,21 @@ void Translator::balance(Ex& a, Ex& b) const
 void Translator::concatPieces(const Node& n, Scope& scope, std::vector<Ex>& parts)
 {
     const size_t grouped = groupedConcatPrefix(n, scope);
-    for (size_t i = 0; i < n.kids.size(); ++i) {
+    size_t first = 0;
+    if (grouped >= 2 && m_backend.groupsByForm()) {
+        // The grouped leading operands as the GROUP BY term is written.
+        std::vector<Ex> prefix;
+        const GroupFree groupTerm(scope, true);
+        for (size_t i = 0; i < grouped; ++i) {
+            Ex e = expr(*n.kids[i], scope);
+            if (e.kind == VK::Date)
+                e = toText(e);
+            prefix.push_back(e);
+        }
+        parts.push_back(Ex{m_backend.concat(prefix), VK::Text});
+        first = grouped;
+    }
+    for (size_t i = first; i < n.kids.size(); ++i) {
         const Node& k = *n.kids[i];
         if (i >= grouped && k.kind == NK::Concat && !isGroupTerm(k, scope)) {
             concatPieces(k, scope, parts);

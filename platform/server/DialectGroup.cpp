@@ -182,7 +182,8 @@ bool Translator::readsColumnsOnly(const Node& n, const Scope& scope, QSet<int>& 
 // group, so it is left out: the groups are the same, and the server can then
 // group rows in the order an index delivers them instead of sorting them.
 // Terms over sources grouped on their own key stay, so the index order they
-// may describe is still seen.
+// may describe is still seen. Only where the engine lets the select list
+// read such a column without grouping on it (SQLite; PostgreSQL does not).
 QStringList Translator::groupBy(const std::vector<NodeP>& terms, Scope& scope)
 {
     struct Term {
@@ -234,7 +235,7 @@ QStringList Translator::groupBy(const std::vector<NodeP>& terms, Scope& scope)
     };
     std::vector<bool> fixed, keyed;
     for (size_t i = 0; i < info.size(); ++i) {
-        if (!info[i].droppable || isKeyTerm(info[i]))
+        if (!info[i].droppable || isKeyTerm(info[i]) || m_backend.groupsByForm())
             continue;
         kept[i] = false;
         fixedSources(fixed, keyed);

@@ -115,6 +115,8 @@ public:
     QString limitOne(const QString& p) const override { return QStringLiteral("CASE WHEN %1 = 1 THEN 1 ELSE 0 END").arg(p); }
     QString derivedAlias(int number) const override { return QStringLiteral(" AS \"korva_view_%1\"").arg(number); }
     QString function(const QString& helper, const QStringList& a) const override;
+    // A column outside GROUP BY is refused unless grouped on its own table's key.
+    bool groupsByForm() const override { return true; }
     QString sumOrAvg(const QString& fn, const QString& distinct, const QString& arg, const QString& over) const override
     {
         return fn + QLatin1Char('(') + distinct + arg + QLatin1Char(')') + over;

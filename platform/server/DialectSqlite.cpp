@@ -74,6 +74,7 @@ public:
     QString limitBelow(const QString& p) const override { return QStringLiteral("max(0, CAST(%1 AS INTEGER) - 1)").arg(p); }
     QString limitOne(const QString& p) const override { return QStringLiteral("CASE WHEN %1 = 1 THEN 1 ELSE 0 END").arg(p); }
     QString derivedAlias(int) const override { return QString(); }
+    bool groupsByForm() const override { return false; }
     QString function(const QString& helper, const QStringList& args) const override { return call(helper, args); }
     QString sumOrAvg(const QString& fn, const QString& distinct, const QString& arg, const QString& over) const override
     {

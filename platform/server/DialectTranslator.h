@@ -155,6 +155,10 @@ public:
     // The aggregates SUM and AVG ("sum", "avg"), with DISTINCT and a window.
     virtual QString sumOrAvg(const QString& fn, const QString& distinct, const QString& arg, const QString& over) const = 0;
     virtual QString wmConcat(const QString& distinct, const QString& arg) const = 0;
+    // Whether the engine checks a grouping query's select list against its
+    // GROUP BY terms by their form: then every term stays, and an expression
+    // that is a term is written as the term is.
+    virtual bool groupsByForm() const = 0;
     // GREATEST / LEAST: null when any value is null.
     virtual QString extreme(bool greatest, const QStringList& args) const = 0;
 };

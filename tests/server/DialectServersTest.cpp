@@ -8,7 +8,12 @@
 #include "postgres/PgTestCluster.h"
 #include "platform/server/Dialect.h"
 
+#include "platform/server/Server.h"
+#include "support/TempDir.h"
+
 #include <QDate>
+#include <QFile>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using servertest::P;
@@ -210,5 +215,100 @@ TEST_P(DialectServersTest, SameMeaningOnBothEngines)
 
 INSTANTIATE_TEST_SUITE_P(Rules, DialectServersTest, ::testing::ValuesIn(cases()),
                          [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+// ---- the module's statements over the same demo year ----
+
+QString moduleStatement(const char* name)
+{
+    QFile f(QStringLiteral(KORVA_SOURCE_DIR "/module/invoices/sql/%1.sql").arg(QString::fromLatin1(name)));
+    if (!f.open(QIODevice::ReadOnly))
+        throw core::Error(QStringLiteral("cannot read %1").arg(f.fileName()));
+    return QString::fromUtf8(f.readAll());
+}
+
+// The rows (after the header) with the named columns only, or all when none
+// are named, sorted: rows whose order the statement leaves open compare alike.
+QStringList sortedRows(const QString& rendered, const QStringList& names = {})
+{
+    QStringList rows = rendered.split(QLatin1Char(';'));
+    const QStringList header = rows.takeFirst().split(QLatin1Char('|'));
+    QStringList out;
+    for (const QString& row : rows) {
+        if (names.isEmpty()) {
+            out << row;
+            continue;
+        }
+        const QStringList cells = row.split(QLatin1Char('|'));
+        QStringList kept;
+        for (const QString& n : names)
+            kept << cells.value(int(header.indexOf(n)), QStringLiteral("?"));
+        out << kept.join(QLatin1Char('|'));
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+void expectSameRows(const QStringList& sqlite, const QStringList& postgres, const char* what)
+{
+    ASSERT_FALSE(sqlite.isEmpty()) << what;
+    ASSERT_EQ(postgres.size(), sqlite.size()) << what;
+    for (qsizetype i = 0; i < sqlite.size(); ++i)
+        ASSERT_EQ(postgres[i].toStdString(), sqlite[i].toStdString()) << what << ", row " << i;
+}
+
+// The report statements and their detail statements, as the module writes
+// them, over the year the run's cluster holds and the embedded server made
+// from the same seed: the same rows on both. Which of an invoice's tax rows
+// carries the invoice's own values is not defined, so those statements are
+// compared on the columns that do not depend on it.
+TEST(DialectServers, ReportStatementsGiveTheSameRowsOnBothServers)
+{
+    testsupport::TempDir tmp;
+    const QString dir = tmp.filePath(QStringLiteral("db"));
+    server::CreateOptions options;
+    options.seed = pgtest::clusterSeed;
+    options.invoices = pgtest::clusterInvoices;
+    options.kdfIterations = 1;
+    const core::DeploymentSettings local = server::createDatabase(dir, options);
+    Runner sqlite(server::connect(dir, local.user, local.password));
+    sqlite.exec(QStringLiteral("SET ROLE KORVA_USER IDENTIFIED BY ") + local.rolePassword);
+    sqlite.exec(QStringLiteral("BEGIN KORVA.SET_NLS_PARAMETERS; END;"));
+    Runner postgres(postgresSession());
+    for (Runner* r : {&sqlite, &postgres})
+        r->exec(QStringLiteral("BEGIN KORVA.PKG_KORVA.SET_EMPRESA(1); END;"));
+
+    const std::vector<P> filters = {{"EMPRESA", 0}, {"FORNECEDOR", 0}, {"NOTA", 0}, {"INICIAL", QDate(2026, 1, 1)},
+                                    {"FINAL", QDate(2026, 12, 31)}, {"CATEGORIA", 0}, {"EMPENHO", 0}};
+    QStringList taxColumns = {"SEQUENCIAL_NOTA_ENTRADA", "DATA_ENTRADA", "NOTA_ENTRADA", "TIPO_IMPOSTO", "CODIGO_NATUREZA_OPERACAO",
+                              "ALIQUOTA", "BASE_CALCULO", "IMPOSTO_CREDITADO", "ISENTAS", "OUTRAS", "USUARIO", "P_PERIODO",
+                              "P_CATEGORIA", "P_EMPENHO"};
+    for (const char* tax : {"ICMS", "IPI"})
+        for (const char* measure : {"BASE_CALCULO", "ISENTAS", "OUTRAS"})
+            for (const char* prefix : {"SUB_", "TOTAL_"})
+                taxColumns << QString::fromLatin1(prefix) + QString::fromLatin1(measure) + QLatin1Char('_') + QString::fromLatin1(tax);
+    for (const char* name : {"Q_NotasData", "Q_NotasFornecedor", "Q_NotasNota"}) {
+        const QString sql = moduleStatement(name);
+        expectSameRows(sortedRows(sqlite.rows(sql, filters, true), taxColumns), sortedRows(postgres.rows(sql, filters, true), taxColumns), name);
+    }
+    for (const char* name : {"Q_NotasItens", "Q_NotasLegendas"}) {
+        const QString sql = moduleStatement(name);
+        expectSameRows(sortedRows(sqlite.rows(sql, filters, true)), sortedRows(postgres.rows(sql, filters, true)), name);
+    }
+
+    // The detail statements, for the first invoices and items of the year.
+    const QStringList items = sortedRows(sqlite.rows(moduleStatement("Q_NotasItens"), filters, true),
+                                         {"SEQUENCIAL_NOTA_ENTRADA", "CODIGO_MATERIAL", "CODIGO_ALMOXARIFADO", "CODIGO_UNIDADE_MEDIDA", "VALOR_UNITARIO"});
+    const QString vencimentos = moduleStatement("Q_Vencimentos"), patrimonio = moduleStatement("Q_DadosPatrimonial");
+    for (qsizetype i = 0; i < std::min<qsizetype>(items.size(), 25); ++i) {
+        const QStringList v = items[i].split(QLatin1Char('|'));
+        if (v[1] == QLatin1String("(null)"))
+            continue;
+        const std::vector<P> nota = {{"SEQUENCIAL_NOTA_ENTRADA", v[0].toLongLong()}};
+        EXPECT_EQ(postgres.rows(vencimentos, nota).toStdString(), sqlite.rows(vencimentos, nota).toStdString()) << "Q_Vencimentos " << items[i].toStdString();
+        const std::vector<P> item = {{"CODIGO_MATERIAL", v[1].toLongLong()}, {"CODIGO_ALMOXARIFADO", v[2].toLongLong()},
+                                     {"CODIGO_UNIDADE_MEDIDA", v[3]}, {"VALOR_UNITARIO", v[4].toDouble()}};
+        EXPECT_EQ(postgres.rows(patrimonio, item).toStdString(), sqlite.rows(patrimonio, item).toStdString()) << "Q_DadosPatrimonial " << items[i].toStdString();
+    }
+}
 
 } // namespace
