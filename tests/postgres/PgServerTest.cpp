@@ -4,7 +4,7 @@
 // state, the same demo rows and routine results as the embedded server, and
 // a read that keeps its snapshot while another session writes.
 
-#include "PgCluster.h"
+#include "PgTestCluster.h"
 
 #include "platform/core/Errors.h"
 #include "platform/server/Admin.h"
