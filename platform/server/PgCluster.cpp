@@ -7,6 +7,9 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QUrl>
+#include <algorithm>
+#include <mutex>
+#include <vector>
 #include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -110,6 +113,9 @@ void writeSocketSettings(const QString& dir)
               QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     giveTo(o, path);
 }
+
+std::mutex startedLock;
+std::vector<QString> started; // data folders this process started
 
 } // namespace
 
@@ -224,15 +230,41 @@ void startCluster(const QString& dir)
         return;
     writeSocketSettings(dir);
     const QString log = QDir(dataDir(dir)).filePath(QStringLiteral("servidor.log"));
+    {
+        const std::lock_guard<std::mutex> lock(startedLock);
+        started.push_back(QFileInfo(dataDir(dir)).absoluteFilePath());
+    }
     runProgram(QStringLiteral("pg_ctl"), {QStringLiteral("start"), QStringLiteral("-D"), dataDir(dir), QStringLiteral("-l"), log,
                                           QStringLiteral("-w"), QStringLiteral("-t"), QStringLiteral("120")},
                150000);
+}
+
+void stopClustersStartedHere()
+{
+    std::vector<QString> running;
+    {
+        const std::lock_guard<std::mutex> lock(startedLock);
+        running.swap(started);
+    }
+    for (const QString& data : running) {
+        try {
+            runProgram(QStringLiteral("pg_ctl"), {QStringLiteral("stop"), QStringLiteral("-D"), data, QStringLiteral("-m"),
+                                                  QStringLiteral("immediate"), QStringLiteral("-w"), QStringLiteral("-t"), QStringLiteral("30")},
+                       40000);
+        } catch (const core::Error&) {
+        }
+    }
 }
 
 void stopCluster(const QString& dir)
 {
     if (!isCluster(dir))
         throw core::Error(QStringLiteral("%1 não contém um servidor PostgreSQL criado pelo korva-server.").arg(dir));
+    {
+        const std::lock_guard<std::mutex> lock(startedLock);
+        const QString data = QFileInfo(dataDir(dir)).absoluteFilePath();
+        started.erase(std::remove(started.begin(), started.end(), data), started.end());
+    }
     if (!clusterRunning(dir))
         return;
     runProgram(QStringLiteral("pg_ctl"), {QStringLiteral("stop"), QStringLiteral("-D"), dataDir(dir), QStringLiteral("-m"),

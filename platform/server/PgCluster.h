@@ -32,4 +32,8 @@ void startCluster(const QString& dir);
 void stopCluster(const QString& dir);
 bool clusterRunning(const QString& dir);
 
+// Stops every cluster this process started and has not stopped: for a
+// process about to end on a signal (before its half-made folders go).
+void stopClustersStartedHere();
+
 } // namespace server::pg

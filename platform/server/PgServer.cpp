@@ -98,7 +98,9 @@ Loaded load(db::PgDriver& admin, const QString& uri, const CreateOptions& option
     admin.exec(QStringLiteral("CREATE SCHEMA korva_rt AUTHORIZATION %1; CREATE SCHEMA korva_auth AUTHORIZATION %1").arg(QString::fromLatin1(ownerRole)));
     for (const QString& s : schemaNames())
         admin.exec(QStringLiteral("CREATE SCHEMA %1 AUTHORIZATION %2").arg(ident(s), QString::fromLatin1(ownerRole)));
-    admin.exec(QStringLiteral("CREATE EXTENSION IF NOT EXISTS pgcrypto SCHEMA korva_rt"));
+    admin.exec(QStringLiteral("CREATE EXTENSION IF NOT EXISTS pgcrypto SCHEMA korva_auth"));
+    // The runtime's text makes sure of its schema itself, which asks for the right to create one.
+    admin.exec(QStringLiteral("GRANT CREATE ON DATABASE %1 TO %2").arg(ident(QString::fromUtf8(PQdb(admin.handle()))), QString::fromLatin1(ownerRole)));
 
     // The objects belong to the owner role, which the users are not.
     admin.exec(QStringLiteral("SET ROLE %1; SET search_path = korva_rt").arg(QString::fromLatin1(ownerRole)));
@@ -116,6 +118,7 @@ Loaded load(db::PgDriver& admin, const QString& uri, const CreateOptions& option
         }
     }
     admin.exec(QStringLiteral("RESET ROLE; RESET search_path"));
+    admin.exec(QStringLiteral("REVOKE CREATE ON DATABASE %1 FROM %2").arg(ident(QString::fromUtf8(PQdb(admin.handle()))), QString::fromLatin1(ownerRole)));
 
     admin.exec(QStringLiteral("INSERT INTO \"KORVA\".\"PARAMETRO_SERVIDOR\" (\"NOME\", \"VALOR\") VALUES ('VERSAO_ESQUEMA', '1')"));
     QList<qint64> companies;
@@ -184,7 +187,7 @@ bool isDeployment(const QString& dir)
     if (isCluster(dir))
         return true;
     const QString settings = QDir(dir).filePath(QString::fromLatin1(core::DeploymentSettings::fileName));
-    if (!QFileInfo(settings).isFile() || databaseExists(dir))
+    if (!QFileInfo(settings).isFile() || QFileInfo(QDir(dir).filePath(schemaFileName(QStringLiteral("KORVA")))).isFile())
         return false;
     QFile f(settings);
     if (!f.open(QIODevice::ReadOnly))
@@ -259,6 +262,45 @@ core::DeploymentSettings createAt(const QString& url, const QString& dir, const 
     writeSettings(staging.path(), loaded);
     staging.commit();
     return loaded.demo;
+}
+
+bool isServer(const QString& server)
+{
+    return server.startsWith(QLatin1String("postgresql://")) || server.startsWith(QLatin1String("postgres://"))
+        || (!server.trimmed().isEmpty() && isDeployment(server));
+}
+
+std::shared_ptr<db::Connection> connect(const QString& server, const QString& user, const QString& password)
+{
+    const bool uri = server.startsWith(QLatin1String("postgresql://")) || server.startsWith(QLatin1String("postgres://"));
+    PgSession session = connectSession(uri ? server : deploymentUri(server), user, password);
+    // Translations are kept by text, then by the parameters' types, as the
+    // embedded server keeps them: a report reopens its statements often.
+    struct State {
+        Catalog catalog;
+        QHash<QString, QHash<QString, QString>> translations;
+    };
+    auto state = std::make_shared<State>();
+    state->catalog = std::move(session.catalog);
+    auto translator = [state](const QString& text, const QHash<QString, db::ParamType>& types) -> QString {
+        QString key;
+        QStringList names = types.keys();
+        names.sort();
+        for (const QString& name : names)
+            key += name + QLatin1Char('=') + QString::number(int(types.value(name))) + QLatin1Char(',');
+        auto byText = state->translations.constFind(text);
+        if (byText != state->translations.constEnd()) {
+            auto cached = byText->constFind(key);
+            if (cached != byText->constEnd())
+                return cached.value();
+        }
+        const QString out = translate(text, types, state->catalog, Target::Postgres);
+        if (state->translations.size() > 512)
+            state->translations.clear();
+        state->translations[text].insert(key, out);
+        return out;
+    };
+    return std::make_shared<db::Connection>(std::move(session.driver), translator);
 }
 
 PgSession connectSession(const QString& uri, const QString& user, const QString& password)

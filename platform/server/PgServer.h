@@ -48,4 +48,14 @@ struct PgSession {
 };
 PgSession connectSession(const QString& uri, const QString& user, const QString& password);
 
+// Whether server names a PostgreSQL server: a postgresql:// URI, or a folder
+// holding a deployment on PostgreSQL.
+bool isServer(const QString& server);
+
+// Logs in as user to the server (a URI or a deployment folder) as a session
+// of the suite's server: Oracle text in, translated for PostgreSQL by the
+// dialect adapter against the session's catalog. ORA-01017 for a wrong user
+// or password; the server's connection errors as connectSession gives them.
+std::shared_ptr<db::Connection> connect(const QString& server, const QString& user, const QString& password);
+
 } // namespace server::pg

@@ -4,7 +4,7 @@
 // state, the same demo rows and routine results as the embedded server, and
 // a read that keeps its snapshot while another session writes.
 
-#include "PgCluster.h"
+#include "PgTestCluster.h"
 
 #include "platform/core/Errors.h"
 #include "platform/server/Admin.h"
@@ -266,6 +266,29 @@ TEST(PgServer, AReadKeepsItsSnapshotWhileAnotherSessionWrites)
     EXPECT_EQ(seen, before);
     read->reset();
     EXPECT_EQ(rows(d, countItems).at(0).at(0).toDouble(), before + 700);
+}
+
+} // namespace
+
+namespace {
+
+TEST(PgServer, ABlockThatOpensASavepointIsUndoneWholeWhenItFails)
+{
+    auto s = pgtest::session();
+    db::Driver& d = *s.driver;
+    d.run(QStringLiteral("CREATE TEMP TABLE bloco (id numeric PRIMARY KEY)"));
+    // A block as the dialect writes it, outside any transaction.
+    d.run(QStringLiteral("SAVEPOINT korva_block;\nINSERT INTO pg_temp.bloco VALUES (:A);\nINSERT INTO pg_temp.bloco VALUES (2);\n"
+                         "RELEASE SAVEPOINT korva_block"),
+          [](db::DriverStatement& st) {
+              if (st.parameterCount() > 0)
+                  st.bindInteger(0, 1);
+          });
+    EXPECT_THROW(d.run(QStringLiteral("SAVEPOINT korva_block;\nINSERT INTO pg_temp.bloco VALUES (3);\nINSERT INTO pg_temp.bloco VALUES (1);\n"
+                                      "RELEASE SAVEPOINT korva_block")),
+                 core::DatabaseError);
+    EXPECT_FALSE(d.inTransaction());
+    EXPECT_EQ(rows(d, QStringLiteral("SELECT string_agg(id::text, ',' ORDER BY id) FROM pg_temp.bloco")).at(0).at(0).toText(), QStringLiteral("1,2"));
 }
 
 } // namespace

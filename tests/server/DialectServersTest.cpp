@@ -5,7 +5,7 @@
 
 #include "Runner.h"
 #include "fixtures/ServerFixture.h"
-#include "postgres/PgCluster.h"
+#include "postgres/PgTestCluster.h"
 #include "platform/server/Dialect.h"
 
 #include "platform/server/Server.h"

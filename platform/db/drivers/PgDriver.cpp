@@ -162,6 +162,7 @@ public:
         m_text = numbered.text.toUtf8();
         m_names = numbered.names;
         m_reads = pg::readsRows(text);
+        m_control = pg::controlsTransaction(text);
         clearBindings();
     }
 
@@ -257,6 +258,14 @@ private:
         m_formats[size_t(index)] = 0;
     }
 
+    void guardedUnlessControl(const std::function<void()>& fn)
+    {
+        if (m_control)
+            fn();
+        else
+            m_driver.guarded(fn);
+    }
+
     void clearBindings()
     {
         m_values.assign(size_t(m_names.size()), std::nullopt);
@@ -278,7 +287,7 @@ private:
         const QByteArray name = "korva_st" + QByteArray::number(m_driver.nextSerial());
         std::vector<Oid> types = m_types;
         auto attempt = [&] {
-            m_driver.guarded([&] {
+            guardedUnlessControl([&] {
                 Result r(PQprepare(m_driver.handle(), name.constData(), m_text.constData(), int(types.size()), types.data()));
                 if (!r.ok())
                     throw m_driver.failure(r.r);
@@ -319,7 +328,7 @@ private:
         }
         PGconn* conn = m_driver.handle();
         if (!m_reads) {
-            m_driver.guarded([&] {
+            guardedUnlessControl([&] {
                 Result r(PQexecPrepared(conn, m_prepared.constData(), int(values.size()), values.data(), lengths.data(),
                                         m_formats.data(), 0));
                 if (!r.ok())
@@ -331,12 +340,22 @@ private:
         m_cursor = "korva_c" + QByteArray::number(m_driver.nextSerial());
         const QByteArray declare = "DECLARE " + m_cursor + " NO SCROLL CURSOR FOR " + m_text;
         m_driver.cursorOpening();
-        Result r(PQexecParams(conn, declare.constData(), int(values.size()), m_resolved.data(), values.data(), lengths.data(),
-                              m_formats.data(), 0));
-        if (!r.ok()) {
+        auto declareIt = [&] {
+            Result r(PQexecParams(conn, declare.constData(), int(values.size()), m_resolved.data(), values.data(), lengths.data(),
+                                  m_formats.data(), 0));
+            if (!r.ok())
+                throw m_driver.failure(r.r);
+        };
+        try {
+            // Inside a transaction of the caller's, a failed read must not take it down.
+            if (m_driver.keepsWorkOnFailure())
+                m_driver.guarded(declareIt);
+            else
+                declareIt();
+        } catch (...) {
             m_cursor.clear();
             m_driver.cursorOpenFailed();
-            throw m_driver.failure(r.r);
+            throw;
         }
         m_cursorSerial = m_driver.transactionSerial();
         // The rows of an earlier run are gone; its columns come again with the first page.
@@ -378,6 +397,7 @@ private:
     QByteArray m_text;
     QStringList m_names;
     bool m_reads = false;
+    bool m_control = false; // handles the transaction itself: never under a savepoint
     std::vector<std::optional<QByteArray>> m_values;
     std::vector<Oid> m_types;
     std::vector<int> m_formats;
@@ -418,7 +438,9 @@ std::unique_ptr<PgDriver> PgDriver::open(const ParamList& params, ErrorMapper ma
         throw core::DatabaseError(QStringLiteral("ORA-12162"), QStringLiteral("ORA-12162: TNS:net service name is incorrectly specified"));
     const QByteArray user = params.value(QStringLiteral("USER NAME")).toUtf8();
     QByteArray password = params.value(QStringLiteral("PASSWORD")).toUtf8();
-    QByteArray options = "-c datestyle=ISO,YMD -c intervalstyle=postgres -c bytea_output=hex -c standard_conforming_strings=on";
+    // Cursors are read to the end (reports read every row): planned for the whole result.
+    QByteArray options = "-c datestyle=ISO,YMD -c intervalstyle=postgres -c bytea_output=hex -c standard_conforming_strings=on "
+                         "-c cursor_tuple_fraction=1";
     const QString searchPath = params.value(QStringLiteral("SEARCH PATH")).trimmed();
     if (!searchPath.isEmpty()) {
         static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_$]*(,[A-Za-z_][A-Za-z0-9_$]*)*$"));
@@ -510,10 +532,15 @@ void PgDriver::cursorOpening()
     ++m_cursors;
 }
 
+bool PgDriver::keepsWorkOnFailure() const
+{
+    return m_explicit || m_runs > 0;
+}
+
 void PgDriver::cursorOpenFailed()
 {
     --m_cursors;
-    if (m_explicit)
+    if (keepsWorkOnFailure())
         return;
     if (m_cursors == 0) {
         endTransaction("ROLLBACK");
@@ -532,7 +559,7 @@ void PgDriver::cursorClosed()
 
 void PgDriver::endImplicitIfIdle()
 {
-    if (m_implicit && !m_explicit && m_cursors == 0)
+    if (m_implicit && !m_explicit && m_cursors == 0 && m_runs == 0)
         endTransaction("COMMIT");
 }
 
@@ -556,13 +583,35 @@ std::unique_ptr<DriverStatement> PgDriver::prepare(const QString& text)
 
 void PgDriver::run(const QString& text, const std::function<void(DriverStatement&)>& bind)
 {
-    for (const QString& piece : pg::splitStatements(text)) {
-        PgStatement statement(*this, piece);
-        if (bind)
-            bind(statement);
-        while (statement.step()) {
-        }
+    const QStringList pieces = pg::splitStatements(text);
+    // Several statements run inside a transaction (the driver's own when none
+    // is open, committed at the end): each fails alone, under its savepoint, so
+    // what ran before a failure stays, and a text may open savepoints of its own.
+    if (pieces.size() > 1 && !m_explicit && !m_implicit) {
+        exec(QStringLiteral("BEGIN"));
+        m_implicit = true;
     }
+    // A text that opens with a savepoint of its own is undone to it when it fails.
+    static const QRegularExpression leading(QStringLiteral("^SAVEPOINT\\s+(\\w+)$"), QRegularExpression::CaseInsensitiveOption);
+    const QString savepoint = pieces.isEmpty() ? QString() : leading.match(pieces.first()).captured(1);
+    ++m_runs;
+    try {
+        for (const QString& piece : pieces) {
+            PgStatement statement(*this, piece);
+            if (bind)
+                bind(statement);
+            while (statement.step()) {
+            }
+        }
+    } catch (...) {
+        --m_runs;
+        if (!savepoint.isEmpty() && PQtransactionStatus(m_conn) != PQTRANS_IDLE)
+            PQclear(PQexec(m_conn, QStringLiteral("ROLLBACK TO SAVEPOINT %1; RELEASE SAVEPOINT %1").arg(savepoint).toUtf8().constData()));
+        endImplicitIfIdle();
+        throw;
+    }
+    --m_runs;
+    endImplicitIfIdle();
 }
 
 void PgDriver::beginTransaction()

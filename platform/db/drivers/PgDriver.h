@@ -60,6 +60,9 @@ public:
     // A cursor opens inside a transaction: the driver's own when none is open.
     void cursorOpening();
     void cursorOpenFailed();
+    // Whether a failed statement must leave the transaction usable (an
+    // explicit one, or a text of several statements being run).
+    bool keepsWorkOnFailure() const;
     void cursorClosed();
     // Counts transactions that ended: a cursor of an earlier one is gone.
     quint64 transactionSerial() const { return m_serial; }
@@ -74,6 +77,7 @@ private:
     bool m_explicit = false;
     bool m_implicit = false;
     int m_cursors = 0;
+    int m_runs = 0; // texts of several statements being run
     quint64 m_serial = 0;
     quint64 m_names = 0;
 };

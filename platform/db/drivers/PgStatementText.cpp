@@ -125,7 +125,9 @@ QStringList splitStatements(const QString& text)
     return out;
 }
 
-bool readsRows(const QString& text)
+namespace {
+
+QString firstWord(const QString& text)
 {
     // The first word outside comments and parentheses.
     const int n = int(text.size());
@@ -145,7 +147,22 @@ bool readsRows(const QString& text)
     int j = i;
     while (j < n && text[j].isLetter())
         ++j;
-    const QString word = text.mid(i, j - i).toUpper();
+    return text.mid(i, j - i).toUpper();
+}
+
+} // namespace
+
+bool controlsTransaction(const QString& text)
+{
+    static const QStringList words = {QStringLiteral("BEGIN"), QStringLiteral("START"), QStringLiteral("COMMIT"), QStringLiteral("END"),
+                                      QStringLiteral("ROLLBACK"), QStringLiteral("ABORT"), QStringLiteral("SAVEPOINT"),
+                                      QStringLiteral("RELEASE")};
+    return words.contains(firstWord(text));
+}
+
+bool readsRows(const QString& text)
+{
+    const QString word = firstWord(text);
     return word == QLatin1String("SELECT") || word == QLatin1String("WITH") || word == QLatin1String("VALUES")
         || word == QLatin1String("TABLE");
 }

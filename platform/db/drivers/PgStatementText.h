@@ -27,4 +27,8 @@ KORVA_EXPORT QStringList splitStatements(const QString& text);
 // VALUES, TABLE).
 KORVA_EXPORT bool readsRows(const QString& text);
 
+// Whether the statement handles the transaction itself (BEGIN, COMMIT,
+// ROLLBACK, SAVEPOINT, RELEASE …): never put under a savepoint of the driver's.
+KORVA_EXPORT bool controlsTransaction(const QString& text);
+
 } // namespace db::pg

@@ -43,7 +43,7 @@ $$;
 -- SET ROLE name IDENTIFIED BY password; SET ROLE NONE (both null).
 CREATE FUNCTION korva_rt.korva_set_role(p_papel text, p_senha text) RETURNS void
 LANGUAGE plpgsql VOLATILE SECURITY DEFINER
-SET search_path = pg_catalog, korva_auth, korva_rt
+SET search_path = pg_catalog, korva_auth
 AS $$
 DECLARE
     guardado text;
@@ -58,7 +58,7 @@ BEGIN
     IF guardado IS NULL THEN
         RAISE EXCEPTION 'ORA-01919: role ''%'' does not exist', p_papel USING ERRCODE = 'P0001';
     END IF;
-    IF p_senha IS NULL OR p_senha = '' OR korva_rt.crypt(p_senha, guardado) <> guardado THEN
+    IF p_senha IS NULL OR p_senha = '' OR korva_auth.crypt(p_senha, guardado) <> guardado THEN
         RAISE EXCEPTION 'ORA-01979: missing or invalid password for role ''%''', p_papel USING ERRCODE = 'P0001';
     END IF;
     CREATE TEMP TABLE korva_papel_habilitado (papel text) ON COMMIT PRESERVE ROWS;
@@ -69,9 +69,9 @@ $$;
 -- Stores a role's password as a salted hash (creation only: run by the owner).
 CREATE FUNCTION korva_auth.definir_senha_papel(p_papel text, p_senha text) RETURNS void
 LANGUAGE sql
-SET search_path = pg_catalog, korva_auth, korva_rt
+SET search_path = pg_catalog, korva_auth
 AS $$
-INSERT INTO korva_auth.papel (papel, senha_hash) VALUES (p_papel, korva_rt.crypt(p_senha, korva_rt.gen_salt('bf', 10)))
+INSERT INTO korva_auth.papel (papel, senha_hash) VALUES (p_papel, korva_auth.crypt(p_senha, korva_auth.gen_salt('bf', 10)))
 ON CONFLICT (papel) DO UPDATE SET senha_hash = excluded.senha_hash
 $$;
 REVOKE ALL ON FUNCTION korva_auth.definir_senha_papel(text, text) FROM PUBLIC;

@@ -1,9 +1,10 @@
 -- The suite's packages, functions and views on PostgreSQL, with the results
 -- of the embedded server's. Loaded by korva-server create as the owner role
--- korva_owner, with search_path = korva_rt: the engine's routines (this file
--- and runtime.sql) live in korva_rt, which every session has on its path.
--- Per-session state lives in the session's own settings (set_config, not
--- local): korva.empresa (current company), korva.nls_* (national settings);
+-- korva_owner, after runtime.sql. The suite's routines live in korva_rt beside
+-- Oracle's built-ins (runtime.sql), under the names of the routine table
+-- (Routines.h, postgresFunction). Per-session state lives in the
+-- session's own settings (set_config, not local): korva.empresa (current
+-- company), korva.nls_* (national settings, named at the top of runtime.sql);
 -- per-session rows in temporary tables made at log-in.
 
 -- PKG_KORVA.GET_EMPRESA / SET_EMPRESA: the session's current company.
@@ -27,7 +28,7 @@ AS $$
 BEGIN
     PERFORM set_config('korva.nls_date_format', 'DD/MM/YYYY', false);
     PERFORM set_config('korva.nls_numeric_characters', ',.', false);
-    PERFORM set_config('korva.nls_date_language', 'BRAZILIAN PORTUGUESE', false);
+    PERFORM set_config('korva.nls_language', 'BRAZILIAN PORTUGUESE', false);
 END
 $$;
 
@@ -129,24 +130,32 @@ END
 $$;
 
 -- KORVA_MAT.CUSTO_TOTAL_NOTA: goods, additions and IPI less discounts, less
--- the ICMS credited, to the cent. Plain SQL, so the reports' statements take
--- it in as a subquery of their own.
+-- the ICMS credited, to the cent. The reports call it on every row: it runs as
+-- the owner (the tables' policies are checked once, here, not for each of its
+-- reads) and PL/pgSQL keeps its plans for the session.
 CREATE FUNCTION korva_rt.korva_custo_total_nota(p_nota numeric) RETURNS numeric
-LANGUAGE sql STABLE PARALLEL SAFE
+LANGUAGE plpgsql STABLE SECURITY DEFINER PARALLEL SAFE
+SET search_path = pg_catalog
 AS $$
-SELECT CASE WHEN p_nota IS NULL THEN NULL ELSE round(
-    coalesce((SELECT sum(i."VALOR_MERCADORIA" + i."VALOR_ACRESCIMO" + i."VALOR_IPI" - i."VALOR_DESCONTO")
-                FROM "KORVA_MAT"."ITEM_ENTRADA" i WHERE i."SEQUENCIAL_NOTA_ENTRADA" = p_nota), 0)
-  - coalesce((SELECT sum(t."IMPOSTO_CREDITADO")
-                FROM "KORVA_MAT"."TRIBUTACAO_ENTRADA" t
-               WHERE t."SEQUENCIAL_NOTA_ENTRADA" = p_nota AND t."CODIGO_TIPO_TRIBUTACAO" = 1), 0), 2) END
+BEGIN
+    IF p_nota IS NULL THEN
+        RETURN NULL;
+    END IF;
+    PERFORM korva_auth.exigir_papel();
+    RETURN round(
+        coalesce((SELECT sum(i."VALOR_MERCADORIA" + i."VALOR_ACRESCIMO" + i."VALOR_IPI" - i."VALOR_DESCONTO")
+                    FROM "KORVA_MAT"."ITEM_ENTRADA" i WHERE i."SEQUENCIAL_NOTA_ENTRADA" = p_nota), 0)
+      - coalesce((SELECT sum(t."IMPOSTO_CREDITADO")
+                    FROM "KORVA_MAT"."TRIBUTACAO_ENTRADA" t
+                   WHERE t."SEQUENCIAL_NOTA_ENTRADA" = p_nota AND t."CODIGO_TIPO_TRIBUTACAO" = 1), 0), 2);
+END
 $$;
 
 -- KORVA.PERMISSAO_EMPRESA: 1 when the session's user may use the company.
 -- It answers whether the role is enabled or not, as the embedded server's does.
 CREATE FUNCTION korva_rt.korva_permissao_empresa(p_empresa numeric) RETURNS numeric
 LANGUAGE sql STABLE SECURITY DEFINER
-SET search_path = pg_catalog, korva_rt
+SET search_path = pg_catalog
 AS $$
 SELECT CASE WHEN EXISTS (SELECT 1 FROM "KORVA"."USUARIO_EMPRESA" ue
                           WHERE ue."USUARIO" = session_user AND ue."CODIGO_EMPRESA" = p_empresa)

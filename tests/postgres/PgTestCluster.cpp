@@ -1,4 +1,4 @@
-#include "PgCluster.h"
+#include "PgTestCluster.h"
 
 #include "platform/core/Errors.h"
 #include "platform/db/Params.h"
