@@ -4,7 +4,7 @@
 // four layouts (page model compared item by item, the print date and time
 // aside).
 
-#include "PgCluster.h"
+#include "PgTestCluster.h"
 
 #include "module/invoices/NotasQueries.h"
 #include "platform/core/DateTime.h"
