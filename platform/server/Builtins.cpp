@@ -1,5 +1,6 @@
-// Oracle's built-in functions with Oracle's meaning on the SQLite server,
-// the string aggregate, and the helpers the dialect adapter emits (korva_*).
+// Oracle's built-in functions with Oracle's meaning on the SQLite server, and
+// the helpers the dialect adapter emits (korva_*). The aggregates are in
+// Aggregates.cpp.
 
 #include "platform/server/Decimal.h"
 #include "platform/server/FunctionSupport.h"
@@ -156,8 +157,8 @@ DateParts addDays(const DateParts& d, const NumberValue& days)
     return r;
 }
 
-// Whole numbers stay exact while they fit in 64 bits; everything else is
-// worked in doubles and taken back to its decimal value.
+} // namespace
+
 NumberValue numberOp(const NumberValue& a, const NumberValue& b, char op)
 {
     NumberValue r;
@@ -193,6 +194,8 @@ NumberValue numberOp(const NumberValue& a, const NumberValue& b, char op)
     }
     return r;
 }
+
+namespace {
 
 Operand applyOp(const Operand& a, const Operand& b, char op)
 {
@@ -604,102 +607,6 @@ void fnCeil(sqlite3_context* ctx, int, sqlite3_value** argv)
     resultDouble(ctx, std::ceil(decimalResult(valueDouble(argv[0], state(ctx).nls))));
 }
 
-// ---- SUM and AVG: whole numbers exact, the rest with a compensated sum ----
-
-struct SumState {
-    qint64 whole;
-    double real;
-    double carry; // what the running real sum has lost to rounding
-    qint64 count;
-    bool hasReal;
-};
-
-void addReal(SumState& s, double x)
-{
-    const double t = s.real + x;
-    if (std::fabs(s.real) >= std::fabs(x))
-        s.carry += (s.real - t) + x;
-    else
-        s.carry += (x - t) + s.real;
-    s.real = t;
-    s.hasReal = true;
-}
-
-void addWhole(SumState& s, qint64 v)
-{
-    qint64 r = 0;
-    if (__builtin_add_overflow(s.whole, v, &r)) {
-        addReal(s, double(s.whole));
-        s.whole = v;
-    } else {
-        s.whole = r;
-    }
-}
-
-void sumAdd(sqlite3_context* ctx, sqlite3_value* v, bool remove)
-{
-    if (isNull(v))
-        return;
-    auto* s = static_cast<SumState*>(sqlite3_aggregate_context(ctx, sizeof(SumState)));
-    if (!s)
-        return sqlite3_result_error_nomem(ctx);
-    NumberValue n;
-    switch (sqlite3_value_type(v)) {
-    case SQLITE_INTEGER:
-        n.isInteger = true;
-        n.integer = sqlite3_value_int64(v);
-        break;
-    case SQLITE_FLOAT: n.real = sqlite3_value_double(v); break;
-    default: n = valueNumber(v, state(ctx).nls); break;
-    }
-    s->count += remove ? -1 : 1;
-    if (!n.isInteger)
-        addReal(*s, remove ? -n.real : n.real);
-    else if (remove && n.integer == std::numeric_limits<qint64>::min())
-        addReal(*s, -double(n.integer));
-    else
-        addWhole(*s, remove ? -n.integer : n.integer);
-}
-
-void sumStep(sqlite3_context* ctx, int, sqlite3_value** argv) { sumAdd(ctx, argv[0], false); }
-void sumInverse(sqlite3_context* ctx, int, sqlite3_value** argv) { sumAdd(ctx, argv[0], true); }
-
-double sumTotal(const SumState& s)
-{
-    const double real = s.real + s.carry;
-    return decimalSum(double(s.whole), real, double(s.whole) + real);
-}
-
-void sumValue(sqlite3_context* ctx)
-{
-    const auto* s = static_cast<SumState*>(sqlite3_aggregate_context(ctx, 0));
-    if (!s || s->count == 0)
-        return sqlite3_result_null(ctx);
-    if (!s->hasReal)
-        return sqlite3_result_int64(ctx, s->whole);
-    resultDecimal(ctx, sumTotal(*s));
-}
-
-void avgValue(sqlite3_context* ctx)
-{
-    const auto* s = static_cast<SumState*>(sqlite3_aggregate_context(ctx, 0));
-    if (!s || s->count == 0)
-        return sqlite3_result_null(ctx);
-    NumberValue total, count;
-    count.isInteger = true;
-    count.integer = s->count;
-    if (s->hasReal) {
-        total.real = sumTotal(*s);
-    } else {
-        total.isInteger = true;
-        total.integer = s->whole;
-    }
-    const NumberValue r = numberOp(total, count, '/');
-    if (r.isInteger)
-        return sqlite3_result_int64(ctx, r.integer);
-    resultDecimal(ctx, r.real);
-}
-
 void fnAddMonths(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
     if (anyNull(argc, argv))
@@ -794,31 +701,7 @@ void fnLike(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     sqlite3_result_int(ctx, likeMatch(toks, value) ? 1 : 0);
 }
 
-// ---- WM_CONCAT ----
-
-void wmConcatStep(sqlite3_context* ctx, int, sqlite3_value** argv)
-{
-    auto** acc = static_cast<QString**>(sqlite3_aggregate_context(ctx, sizeof(QString*)));
-    if (!acc)
-        return sqlite3_result_error_nomem(ctx);
-    if (isNull(argv[0]))
-        return;
-    if (!*acc)
-        *acc = new QString;
-    else
-        **acc += QLatin1Char(',');
-    **acc += valueText(argv[0], state(ctx).nls);
-}
-
-void wmConcatFinal(sqlite3_context* ctx)
-{
-    auto** acc = static_cast<QString**>(sqlite3_aggregate_context(ctx, 0));
-    if (!acc || !*acc)
-        return sqlite3_result_null(ctx);
-    resultText(ctx, **acc);
-    delete *acc;
-    *acc = nullptr;
-}
+// ---- SYSDATE and USER ----
 
 void fnSysdate(sqlite3_context* ctx, int, sqlite3_value**)
 {
@@ -902,17 +785,7 @@ void registerBuiltins(sqlite3* db, SessionState* s)
         if (rc != SQLITE_OK)
             raiseSqlite(rc, db, s);
     }
-    const int rc = sqlite3_create_function_v2(db, "wm_concat", 1, SQLITE_UTF8 | SQLITE_INNOCUOUS, s, nullptr,
-                                              guarded<wmConcatStep>, wmConcatFinal, nullptr);
-    if (rc != SQLITE_OK)
-        raiseSqlite(rc, db, s);
-    const std::pair<const char*, FinalFn> sums[] = {{"korva_sum", guardedFinal<sumValue>}, {"korva_avg", guardedFinal<avgValue>}};
-    for (const auto& [name, value] : sums) {
-        const int r = sqlite3_create_window_function(db, name, 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, s,
-                                                     guarded<sumStep>, value, value, guarded<sumInverse>, nullptr);
-        if (r != SQLITE_OK)
-            raiseSqlite(r, db, s);
-    }
+    registerAggregates(db, s);
 }
 
 } // namespace functions

@@ -34,6 +34,9 @@ void resultDouble(sqlite3_context* ctx, double v);
 void resultNumber(sqlite3_context* ctx, const NumberValue& n);
 void resultDate(sqlite3_context* ctx, const DateParts& d);
 bool anyNull(int argc, sqlite3_value** argv);
+// a op b ('+', '-', '*', '/'): whole numbers stay exact while they fit in 64
+// bits; everything else is worked in doubles and taken back to its decimal value.
+NumberValue numberOp(const NumberValue& a, const NumberValue& b, char op);
 // SQLite's error of a failing call on the session's connection, as the server's error.
 [[noreturn]] void raiseSqlite(int rc, sqlite3* db, const SessionState* s);
 
@@ -64,8 +67,10 @@ void guardedFinal(sqlite3_context* ctx)
     }
 }
 
-// Oracle's built-in functions, the string aggregate and the dialect's helpers.
+// Oracle's built-in functions and the dialect's helpers (with the aggregates).
 void registerBuiltins(sqlite3* db, SessionState* s);
+// SUM, AVG (korva_sum, korva_avg) and WM_CONCAT.
+void registerAggregates(sqlite3* db, SessionState* s);
 // The suite's routines of the routine table, and SET ROLE's helper.
 void registerRoutines(sqlite3* db, SessionState* s);
 

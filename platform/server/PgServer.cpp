@@ -158,10 +158,22 @@ Loaded load(db::PgDriver& admin, const QString& uri, const CreateOptions& option
            << QStringLiteral("REVOKE ALL ON ALL TABLES IN SCHEMA korva_auth FROM PUBLIC");
     for (const QString& g : grants)
         admin.exec(g);
+    // Under row-level security PostgreSQL lets a condition reach an index (or
+    // run before the policy) only if its operator is leakproof. Numeric
+    // comparisons cannot fail or reveal anything, but are not marked so; keys
+    // are numeric here, so without this no key lookup would use its index.
+    // Only a superuser may mark them: on an existing server without that
+    // right the tables stay correct, only slower.
+    if (QByteArray(PQparameterStatus(admin.handle(), "is_superuser")) == "on") {
+        for (const char* f : {"numeric_eq", "numeric_ne", "numeric_lt", "numeric_le", "numeric_gt", "numeric_ge", "numeric_cmp"})
+            admin.exec(QStringLiteral("ALTER FUNCTION pg_catalog.%1(numeric, numeric) LEAKPROOF").arg(QString::fromLatin1(f)));
+    }
     for (const QString& table : schemaTables()) {
         admin.exec(QStringLiteral("ALTER TABLE %1 ENABLE ROW LEVEL SECURITY").arg(table));
-        admin.exec(QStringLiteral("CREATE POLICY korva_papel ON %1 TO %2 USING ((SELECT korva_auth.exigir_papel())) "
-                                  "WITH CHECK ((SELECT korva_auth.exigir_papel()))").arg(table, QString::fromLatin1(usersRole)));
+        admin.exec(QStringLiteral("CREATE POLICY korva_papel ON %1 TO %2 USING ((SELECT korva_auth.papel_habilitado())) "
+                                  "WITH CHECK ((SELECT korva_auth.papel_habilitado()))").arg(table, QString::fromLatin1(usersRole)));
+        admin.exec(QStringLiteral("CREATE TRIGGER korva_papel BEFORE INSERT OR UPDATE OR DELETE OR TRUNCATE ON %1 "
+                                  "FOR EACH STATEMENT EXECUTE FUNCTION korva_auth.exigir_papel_gatilho()").arg(table));
     }
     admin.commit();
     admin.exec(QStringLiteral("ANALYZE"));

@@ -51,20 +51,24 @@ TEST(PgServer, SchemaTablesOpenOnlyOnceTheRoleIsEnabledWithItsPassword)
 {
     auto s = pgtest::session();
     db::Driver& d = *s.driver;
-    const QString closed[] = {
-        QStringLiteral("SELECT count(*) FROM \"KORVA_MAT\".\"NOTA_ENTRADA\""),
-        // No row matches, and still the table is closed. (A condition that is
-        // false by itself, WHERE 1 = 0, never reads the table at all: the
-        // planner drops it, check included; no row is shown either way.)
-        QStringLiteral("SELECT * FROM \"KORVA_MAT\".\"NOTA_ENTRADA\" WHERE \"SEQUENCIAL_NOTA_ENTRADA\" < 0"),
-        QStringLiteral("SELECT * FROM \"KORVA\".\"EMPRESAS_PERMITIDAS\""),
-        QStringLiteral("SELECT * FROM \"KORVA_FIN\".\"V_TITULO_PAGAR\""),
+    // Writes are refused; reads see no row at all (a refusal that depended on
+    // the rows would tell which exist).
+    const QString refused[] = {
         QStringLiteral("INSERT INTO \"KORVA_GER\".\"OBJETO_CUSTO\" (\"CODIGO_OBJETO_CUSTO\", \"DESCRICAO\") VALUES (-1, 'x')"),
-        QStringLiteral("DELETE FROM \"KORVA_FIS\".\"EMPRESA\""),
+        QStringLiteral("DELETE FROM \"KORVA_FIS\".\"EMPRESA\" WHERE \"CODIGO_EMPRESA\" = 999"),
+        QStringLiteral("UPDATE \"KORVA_MAT\".\"NOTA_ENTRADA\" SET \"OBSERVACAO\" = 'x' WHERE \"SEQUENCIAL_NOTA_ENTRADA\" < 0"),
+    };
+    const QString hidden[] = {
+        QStringLiteral("SELECT count(*) FROM \"KORVA_MAT\".\"NOTA_ENTRADA\""),
+        QStringLiteral("SELECT count(*) FROM \"KORVA_MAT\".\"NOTA_ENTRADA\" WHERE \"SEQUENCIAL_NOTA_ENTRADA\" = 1"),
+        QStringLiteral("SELECT count(*) FROM \"KORVA\".\"EMPRESAS_PERMITIDAS\""),
+        QStringLiteral("SELECT count(*) FROM \"KORVA_FIN\".\"V_TITULO_PAGAR\""),
     };
     auto expectClosed = [&](const char* when) {
-        for (const QString& sql : closed)
+        for (const QString& sql : refused)
             EXPECT_EQ(pgtest::errorCode(d, sql), QStringLiteral("ORA-00942")) << when << ": " << sql.toStdString();
+        for (const QString& sql : hidden)
+            EXPECT_EQ(rows(d, sql).at(0).at(0).toDouble(), 0.0) << when << ": " << sql.toStdString();
     };
     expectClosed("before");
     // A table of the session's own under the mark's name is no mark.
@@ -77,14 +81,16 @@ TEST(PgServer, SchemaTablesOpenOnlyOnceTheRoleIsEnabledWithItsPassword)
     expectClosed("wrong password");
 
     rows(d, roleOn());
-    EXPECT_EQ(rows(d, QStringLiteral("SELECT count(*) FROM \"KORVA_MAT\".\"NOTA_ENTRADA\"")).at(0).at(0).toDouble(), double(pgtest::clusterInvoices));
-    EXPECT_EQ(rows(d, QStringLiteral("SELECT count(*) FROM \"KORVA\".\"EMPRESAS_PERMITIDAS\"")).at(0).at(0).toDouble(), 4.0);
+    EXPECT_EQ(rows(d, hidden[0]).at(0).at(0).toDouble(), double(pgtest::clusterInvoices));
+    EXPECT_EQ(rows(d, hidden[2]).at(0).at(0).toDouble(), 4.0);
+    EXPECT_EQ(pgtest::errorCode(d, refused[1]), QString());
     // The keys stay closed, role or not; the mark cannot be dropped by the user.
     EXPECT_EQ(pgtest::errorCode(d, QStringLiteral("SELECT * FROM korva_auth.papel")), QStringLiteral("ORA-01031"));
     EXPECT_EQ(pgtest::errorCode(d, QStringLiteral("DROP TABLE pg_temp.korva_papel_habilitado")), QStringLiteral("ORA-01031"));
     // Another session of the same user does not share it.
     auto other = pgtest::session();
-    EXPECT_EQ(pgtest::errorCode(*other.driver, closed[0]), QStringLiteral("ORA-00942"));
+    EXPECT_EQ(rows(*other.driver, hidden[0]).at(0).at(0).toDouble(), 0.0);
+    EXPECT_EQ(pgtest::errorCode(*other.driver, refused[0]), QStringLiteral("ORA-00942"));
 
     rows(d, QStringLiteral("SELECT korva_set_role(NULL, NULL)"));
     expectClosed("after SET ROLE NONE");

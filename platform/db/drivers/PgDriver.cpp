@@ -209,18 +209,16 @@ public:
         }
         ++m_row;
         if (m_row >= (m_page.r ? PQntuples(m_page.r) : 0)) {
-            if (m_exhausted) {
+            if (!m_exhausted)
+                fetch();
+            if (m_exhausted && m_row >= PQntuples(m_page.r)) {
                 m_onRow = false;
-                closeCursor();
-                return false;
-            }
-            fetch();
-            if (PQntuples(m_page.r) == 0) {
-                m_onRow = false;
+                m_small = m_seen < pageRows;
                 closeCursor();
                 return false;
             }
         }
+        ++m_seen;
         m_onRow = true;
         return true;
     }
@@ -337,6 +335,26 @@ private:
             });
             return;
         }
+        m_seen = 0;
+        if (m_small) {
+            // Its last result fit in one page: run it as prepared and take
+            // the rows at once, one round trip and the kept plan (a detail
+            // statement reopened for every row of a report).
+            auto execIt = [&] {
+                Result r(PQexecPrepared(conn, m_prepared.constData(), int(values.size()), values.data(), lengths.data(),
+                                        m_formats.data(), 0));
+                if (!r.ok())
+                    throw m_driver.failure(r.r);
+                m_page = std::move(r);
+            };
+            if (m_driver.keepsWorkOnFailure())
+                m_driver.guarded(execIt);
+            else
+                execIt();
+            m_exhausted = true;
+            m_row = -1;
+            return;
+        }
         m_cursor = "korva_c" + QByteArray::number(m_driver.nextSerial());
         const QByteArray declare = "DECLARE " + m_cursor + " NO SCROLL CURSOR FOR " + m_text;
         m_driver.cursorOpening();
@@ -411,6 +429,8 @@ private:
     bool m_started = false;
     bool m_onRow = false;
     bool m_exhausted = false;
+    qint64 m_seen = 0;    // rows of this run
+    bool m_small = false; // the last run gave less than a page
 };
 
 QString connectMessage(PGconn* conn)

@@ -1,9 +1,14 @@
 -- The application role on PostgreSQL. Users log in as their own login roles
 -- (SCRAM passwords) and are members of korva_users, which holds the table
--- privileges; but every schema table has row-level security whose policy
--- asks korva_auth.exigir_papel(): until this session has enabled the role
--- with its password, reading or writing a schema table fails with ORA-00942,
--- as on the embedded server.
+-- privileges; but until the session has enabled the role with its password:
+-- - every schema table's row-level security policy hides all its rows
+--   (korva_auth.papel_habilitado()), and
+-- - a statement trigger refuses every write with ORA-00942, as the embedded
+--   server refuses both.
+-- Reads see no rows rather than ORA-00942: numeric comparisons are marked
+-- leakproof so that keys reach their indexes under the policy, and a policy
+-- that raised would then tell, by raising or not, whether a row matching any
+-- condition exists. Hiding the rows tells nothing.
 --
 -- The mark of an enabled role is a temporary table, korva_papel_habilitado,
 -- that korva_set_role (SECURITY DEFINER) makes in the session's own temporary
@@ -37,6 +42,20 @@ BEGIN
         RAISE EXCEPTION 'ORA-00942: table or view does not exist' USING ERRCODE = '42P01';
     END IF;
     RETURN true;
+END
+$$;
+
+-- The statement trigger of every schema table: writes need the role (the
+-- server's own superuser, loading or repairing, is let through).
+CREATE FUNCTION korva_auth.exigir_papel_gatilho() RETURNS trigger
+LANGUAGE plpgsql
+SET search_path = pg_catalog
+AS $$
+BEGIN
+    IF NOT coalesce((SELECT r.rolsuper FROM pg_roles r WHERE r.rolname = session_user), false) THEN
+        PERFORM korva_auth.exigir_papel();
+    END IF;
+    RETURN NULL;
 END
 $$;
 

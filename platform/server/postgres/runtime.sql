@@ -78,31 +78,18 @@ $$;
 
 -- TO_CHAR(n, format). PostgreSQL writes the same models as Oracle (9, 0, FM,
 -- S, MI, '#' on overflow); D and G come out as '.' and ',' and are turned
--- into the session's characters.
+-- into the session's characters. Plain SQL, so it is inlined in a report's rows.
 CREATE OR REPLACE FUNCTION korva_rt.to_char(n numeric, fmt text) RETURNS text
-LANGUAGE plpgsql STABLE PARALLEL SAFE AS $$
-DECLARE
-    f text := fmt;
-    r text;
-BEGIN
-    IF n IS NULL THEN
-        RETURN NULL;
-    END IF;
-    IF f IS NULL THEN
-        RETURN korva_rt.to_char(n);
-    END IF;
-    IF f ~* '[^0-9,.$DGSMIPRFLVBXE"]' OR f ~* 'X' THEN
-        RAISE EXCEPTION USING ERRCODE = '22023', MESSAGE = 'ORA-01481: invalid number format model';
-    END IF;
-    r := to_char(n, f);
-    IF strpos(r, '#') > 0 THEN
-        RETURN repeat('#', length(r)); -- Oracle fills the sign's place too
-    END IF;
-    IF f ~* '[DG]' THEN
-        r := translate(r, '.,', korva_rt.decimal_char() || korva_rt.group_char());
-    END IF;
-    RETURN nullif(r, '');
-END
+LANGUAGE sql STABLE PARALLEL SAFE AS $$
+    SELECT CASE
+        WHEN n IS NULL THEN NULL
+        WHEN fmt IS NULL THEN korva_rt.to_char(n)
+        WHEN fmt ~* '[^0-9,.$DGSMIPRFLVBE"]' THEN korva_rt.raise_error('22023', 'ORA-01481: invalid number format model')
+        -- Oracle fills the sign's place with '#' too.
+        WHEN strpos(to_char(n, fmt), '#') > 0 THEN repeat('#', length(to_char(n, fmt)))
+        WHEN fmt ~* '[DG]' THEN translate(to_char(n, fmt), '.,', korva_rt.decimal_char() || korva_rt.group_char())
+        ELSE nullif(to_char(n, fmt), '')
+    END
 $$;
 
 CREATE OR REPLACE FUNCTION korva_rt.to_char(t text, fmt text) RETURNS text
