@@ -1,7 +1,14 @@
-# korva_add_test(<name> LABEL <area> SOURCES <files...> LIBS <libs...>)
-# One GoogleTest executable per area piece, registered with CTest under its label.
+# korva_add_test(<name> LABEL <area> [<more labels>...] SOURCES <files...> LIBS <libs...>)
+# One GoogleTest executable per area piece, registered with CTest under its labels.
+# The first label is the test folder's name, so `ctest -L <folder>` runs that
+# folder; a test that also needs another area's set-up may add that area's label.
 function(korva_add_test name)
-  cmake_parse_arguments(T "" "LABEL;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "TIMEOUT" "LABEL;SOURCES;LIBS" ${ARGN})
+  get_filename_component(_folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
+  list(GET T_LABEL 0 _first)
+  if(NOT _first STREQUAL _folder)
+    message(FATAL_ERROR "${name}: its first label '${_first}' should be its folder's name '${_folder}'")
+  endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} korva_testsupport GTest::gtest GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE KORVA_SOURCE_DIR="${PROJECT_SOURCE_DIR}")

@@ -4,6 +4,7 @@
 #include "module/data/U_KORVA.h"
 #include "module/reportui/Icones.h"
 #include "platform/core/Format.h"
+#include "platform/report/PrintDialog.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/ToolBar.h"
@@ -118,8 +119,8 @@ void TF_ProcessarContabilizacaoInconsistencia::montaRelatorio()
     Relatorio.setAllowPrintToFile(true);
     Relatorio.setAllowPrintToArchive(true);
     Relatorio.setDefaultFileType(FileType::Pdf);
-    Relatorio.setFileName(QStringLiteral("($MyDocuments)\\Report.pdf"));
-    Relatorio.setArchiveFileName(QStringLiteral("($MyDocuments)\\ReportArchive.raf"));
+    Relatorio.setFileName(Report::defaultFileName(FileType::Pdf));
+    Relatorio.setArchiveFileName(Report::defaultFileName(FileType::Archive));
     Relatorio.setPipeline(&Q_Relatorio);
     Relatorio.beforePrint = [this] { RelatorioBeforePrint(); };
 
@@ -180,7 +181,7 @@ void TF_ProcessarContabilizacaoInconsistencia::B_ImprimeClick(QObject* sender)
 {
     Q_UNUSED(sender);
     Relatorio.setDeviceType(Device::Printer);
-    Relatorio.print(this);
+    report::printReport(Relatorio, this);
 }
 
 void TF_ProcessarContabilizacaoInconsistencia::RelatorioBeforePrint()

@@ -14,6 +14,7 @@
 #include "module/reportui/TF_Preview.h"
 #include "platform/core/Convert.h"
 #include "platform/core/Errors.h"
+#include "platform/report/PrintDialog.h"
 #include "platform/report/Report.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/CurrencyEdit.h"
@@ -589,5 +590,5 @@ void TF_Relatorio_Nota_Entrada::B_VisualizaClick(QObject* sender)
     if (DestinoImpressao)
         DestinoImpressao(layout);
     else
-        layout.print(this);
+        report::printReport(layout, this);
 }

@@ -6,7 +6,6 @@
 #include "platform/core/Convert.h"
 #include "platform/core/Format.h"
 #include "platform/report/Report.h"
-#include "platform/report/Run.h"
 #include "platform/report/Viewer.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ToolBar.h"
@@ -318,7 +317,7 @@ void TF_Preview::NumEdit1KeyDown(int& Key, Qt::KeyboardModifiers Shift)
         break;
     case Qt::Key_End:
         if (ctrlAlone)
-            lastPage();
+            ppViewer1->lastPage();
         else
             v.setVerticalPosition(bottom);
         break;
@@ -392,16 +391,6 @@ void TF_Preview::SpeedButton5Click()
 
 void TF_Preview::SpeedButton6Click()
 {
-    lastPage();
-}
-
-void TF_Preview::lastPage()
-{
-    // A print has retired the viewer's screen run, which can make no more
-    // pages; asking past its pages has the viewer start a fresh one.
-    auto* run = dynamic_cast<report::ReportRun*>(ppViewer1->pageSource());
-    if (run && run->isRetired() && !run->isComplete() && !run->failed())
-        ppViewer1->gotoPage(run->availablePageCount() + 1);
     ppViewer1->lastPage();
 }
 

@@ -86,5 +86,4 @@ protected:
 
 private:
     QFrame* group(const QString& caption, int width);
-    void lastPage();
 };

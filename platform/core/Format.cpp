@@ -1,55 +1,114 @@
 #include "platform/core/Format.h"
 
+#include <QVarLengthArray>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace core {
 
 namespace {
 
-// Decimal digits of |value| rounded half away from zero at `decimals`:
-// integer digits (at least "0") and exactly `decimals` fraction digits.
-void roundedDigits(double value, int decimals, QString& intPart, QString& fracPart)
+// Decimal digits of |value| rounded half away from zero at `decimals`, into
+// digits: the integer digits (no leading zeros; "0" when there are none) and
+// then exactly `decimals` fraction digits. Gives the count of integer digits.
+int roundedDigits(double value, int decimals, std::string& digits)
 {
     value = std::fabs(value);
+    // Most amounts: scaled to whole units of the last decimal they are well
+    // inside an integer's exact range and clearly away from a half, so every
+    // decimal form of the value rounds alike and the scaled value can be
+    // rounded directly. What is near a half goes the long way below.
+    static constexpr double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12};
+    if (decimals >= 0 && decimals <= 12) {
+        const double scaled = value * kPowers[decimals];
+        if (scaled < 1e15) {
+            const double whole = std::floor(scaled);
+            const double part = scaled - whole;
+            if (std::fabs(part - 0.5) > 4e-15 * std::max(1.0, scaled)) {
+                unsigned long long n = (unsigned long long)(whole) + (part > 0.5 ? 1u : 0u);
+                char buf[24];
+                int length = 0;
+                do {
+                    buf[length++] = char('0' + n % 10);
+                    n /= 10;
+                } while (n > 0);
+                while (length < decimals + 1)
+                    buf[length++] = '0';
+                digits.resize(size_t(length));
+                for (int i = 0; i < length; ++i)
+                    digits[size_t(i)] = buf[length - 1 - i];
+                return length - decimals;
+            }
+        }
+    }
     // Shortest exact decimal form, so values like 1.005 round as written.
-    char buf[64];
+    char buf[512];
+    const char* end = buf + 1;
     auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
-    std::string s = res.ec == std::errc() ? std::string(buf, res.ptr) : std::string("0");
-    std::string ip = s, fp;
-    if (auto dot = s.find('.'); dot != std::string::npos) {
-        ip = s.substr(0, dot);
-        fp = s.substr(dot + 1);
-    }
+    if (res.ec == std::errc())
+        end = res.ptr;
+    else
+        buf[0] = '0';
+    const char* begin = buf;
+    const char* dot = std::find(begin, end, '.');
+    const char* frac = dot == end ? end : dot + 1;
+    const int fracLength = int(end - frac);
+    digits.assign(begin, dot);
     bool roundUp = false;
-    if (int(fp.size()) > decimals) {
-        roundUp = fp[size_t(decimals)] >= '5';
-        fp.resize(size_t(decimals));
+    if (fracLength > decimals) {
+        roundUp = frac[decimals] >= '5';
+        digits.append(frac, size_t(decimals));
+    } else {
+        digits.append(frac, size_t(fracLength));
+        digits.append(size_t(decimals - fracLength), '0');
     }
-    while (int(fp.size()) < decimals)
-        fp.push_back('0');
     if (roundUp) {
-        std::string all = ip + fp;
-        int i = int(all.size()) - 1;
+        int i = int(digits.size()) - 1;
         for (; i >= 0; --i) {
-            if (all[size_t(i)] == '9') {
-                all[size_t(i)] = '0';
+            if (digits[size_t(i)] == '9') {
+                digits[size_t(i)] = '0';
             } else {
-                ++all[size_t(i)];
+                ++digits[size_t(i)];
                 break;
             }
         }
         if (i < 0)
-            all.insert(all.begin(), '1');
-        ip = all.substr(0, all.size() - size_t(decimals));
-        fp = all.substr(all.size() - size_t(decimals));
+            digits.insert(digits.begin(), '1');
     }
-    size_t nz = ip.find_first_not_of('0');
-    ip = nz == std::string::npos ? std::string("0") : ip.substr(nz);
-    intPart = QString::fromLatin1(ip.c_str());
-    fracPart = QString::fromLatin1(fp.c_str());
+    const int intLength = int(digits.size()) - decimals;
+    int zeros = 0;
+    while (zeros < intLength - 1 && digits[size_t(zeros)] == '0')
+        ++zeros;
+    digits.erase(0, size_t(zeros));
+    return intLength - zeros;
 }
+
+struct Token {
+    enum Kind { Digit0, DigitHash, Point, Literal } kind;
+    QString text;
+};
+
+// One section of a number pattern, parsed.
+struct Section {
+    std::vector<Token> tokens;
+    bool empty = true;      // nothing written between its semicolons
+    bool thousands = false;
+    bool literalOnly = false; // no digit placeholder at all
+    int intPlaces = 0;
+    int minInt = 0;
+    int maxDec = 0;
+    int minDec = 0;
+};
+
+// A number pattern split at ';' outside quotes, each section parsed.
+struct NumberPattern {
+    QString text;
+    std::vector<Section> sections;
+};
 
 // Splits a pattern into sections at ';' outside quotes.
 std::vector<QString> sections(const QString& pattern)
@@ -71,15 +130,11 @@ std::vector<QString> sections(const QString& pattern)
     return out;
 }
 
-struct Token {
-    enum Kind { Digit0, DigitHash, Point, Literal } kind;
-    QString text;
-};
-
-QString applySection(const QString& section, double value, bool withSign, const FormatSettings& fs)
+Section parseSection(const QString& section)
 {
-    std::vector<Token> tokens;
-    bool thousands = false;
+    Section out;
+    out.empty = section.isEmpty();
+    std::vector<Token>& tokens = out.tokens;
     QChar quote;
     QString literal;
     auto flush = [&] {
@@ -107,7 +162,7 @@ QString applySection(const QString& section, double value, bool withSign, const 
             seenPoint = true;
             tokens.push_back({Token::Point, {}});
         } else if (c == QLatin1Char(',')) {
-            thousands = true;
+            out.thousands = true;
         } else {
             literal += c;
         }
@@ -120,78 +175,86 @@ QString applySection(const QString& section, double value, bool withSign, const 
         if (tokens[size_t(i)].kind == Token::Point)
             pointAt = i;
     const int intEnd = pointAt < 0 ? int(tokens.size()) : pointAt;
-    int intPlaces = 0, minInt = 0, maxDec = 0, minDec = 0;
     bool seenZero = false;
     for (int i = 0; i < intEnd; ++i) {
         const auto k = tokens[size_t(i)].kind;
         if (k == Token::Digit0 || k == Token::DigitHash) {
-            ++intPlaces;
+            ++out.intPlaces;
             if (k == Token::Digit0)
                 seenZero = true;
             if (seenZero)
-                ++minInt;
+                ++out.minInt;
         }
     }
     if (pointAt >= 0) {
         for (int i = pointAt + 1; i < int(tokens.size()); ++i) {
             const auto k = tokens[size_t(i)].kind;
             if (k == Token::Digit0 || k == Token::DigitHash) {
-                ++maxDec;
+                ++out.maxDec;
                 if (k == Token::Digit0)
-                    minDec = maxDec;
+                    out.minDec = out.maxDec;
             }
         }
     }
-    if (intPlaces == 0 && maxDec == 0) {
+    out.literalOnly = out.intPlaces == 0 && out.maxDec == 0;
+    return out;
+}
+
+QString applySection(const Section& section, double value, bool withSign, const FormatSettings& fs)
+{
+    if (section.literalOnly) {
         // No digits at all: the section is literal text only.
         QString out;
-        for (const auto& t : tokens)
+        for (const auto& t : section.tokens)
             out += t.kind == Token::Point ? QString(fs.decimalSeparator) : t.text;
         return out;
     }
 
-    QString intDigits, fracDigits;
-    roundedDigits(value, maxDec, intDigits, fracDigits);
-    while (fracDigits.size() > minDec && fracDigits.endsWith(QLatin1Char('0')))
-        fracDigits.chop(1);
-    if (intDigits == QLatin1String("0") && minInt == 0)
-        intDigits.clear();
-    while (intDigits.size() < minInt)
-        intDigits.prepend(QLatin1Char('0'));
+    std::string digits;
+    std::string intDigits;
+    const int intLength = roundedDigits(value, section.maxDec, digits);
+    const char* frac = digits.data() + intLength;
+    int fracLength = section.maxDec;
+    while (fracLength > section.minDec && frac[fracLength - 1] == '0')
+        --fracLength;
+    int shownInt = intLength;
+    if (shownInt == 1 && digits[0] == '0' && section.minInt == 0)
+        shownInt = 0;
+    intDigits.assign(size_t(std::max(0, section.minInt - shownInt)), '0');
+    intDigits.append(digits.data(), size_t(shownInt));
     const bool negative = withSign && value < 0;
     bool roundedZero = true;
-    for (QChar c : intDigits + fracDigits)
-        if (c != QLatin1Char('0'))
-            roundedZero = false;
+    for (char c : intDigits)
+        roundedZero = roundedZero && c == '0';
+    for (int i = 0; i < fracLength; ++i)
+        roundedZero = roundedZero && frac[i] == '0';
+    const bool group = section.thousands && !fs.thousandSeparator.isNull();
+    const char16_t thousandSeparator = fs.thousandSeparator.unicode();
 
-    auto digitWithGroup = [&](int place, QChar digit) {
-        QString s(digit);
-        if (thousands && place > 0 && place % 3 == 0 && !fs.thousandSeparator.isNull())
-            s += fs.thousandSeparator;
-        return s;
-    };
-
-    QString out;
-    int remaining = int(intDigits.size()); // integer digits not yet written
-    int placesLeft = intPlaces;
+    QVarLengthArray<char16_t, 64> out;
+    if (negative && !roundedZero)
+        out.append(u'-');
+    const int intCount = int(intDigits.size());
+    int remaining = intCount; // integer digits not yet written
+    int placesLeft = section.intPlaces;
     bool firstPlaceholder = true;
     int fracIndex = 0;
     bool afterPoint = false;
-    for (const auto& t : tokens) {
+    for (const auto& t : section.tokens) {
         switch (t.kind) {
         case Token::Literal:
-            out += t.text;
+            out.append(reinterpret_cast<const char16_t*>(t.text.utf16()), t.text.size());
             break;
         case Token::Point:
             afterPoint = true;
-            if (!fracDigits.isEmpty())
-                out += fs.decimalSeparator;
+            if (fracLength > 0)
+                out.append(fs.decimalSeparator.unicode());
             break;
         case Token::Digit0:
         case Token::DigitHash:
             if (afterPoint) {
-                if (fracIndex < fracDigits.size())
-                    out += fracDigits.at(fracIndex);
+                if (fracIndex < fracLength)
+                    out.append(char16_t(frac[fracIndex]));
                 ++fracIndex;
                 break;
             }
@@ -203,8 +266,10 @@ QString applySection(const QString& section, double value, bool withSign, const 
                 if (remaining > placesLeft) {
                     take = std::min(take, remaining - placesLeft);
                     for (int i = 0; i < take; ++i) {
-                        const int pos = int(intDigits.size()) - remaining;
-                        out += digitWithGroup(remaining - 1, intDigits.at(pos));
+                        out.append(char16_t(intDigits[size_t(intCount - remaining)]));
+                        const int place = remaining - 1;
+                        if (group && place > 0 && place % 3 == 0)
+                            out.append(thousandSeparator);
                         --remaining;
                     }
                 }
@@ -212,18 +277,44 @@ QString applySection(const QString& section, double value, bool withSign, const 
             break;
         }
     }
-    if (negative && !roundedZero)
-        out.prepend(QLatin1Char('-'));
-    return out;
+    return QString(reinterpret_cast<const QChar*>(out.constData()), out.size());
+}
+
+// The pattern parsed, from a small cache of the patterns used lately: a report
+// formats every amount with one of a few patterns.
+const NumberPattern& parsedPattern(const QString& pattern)
+{
+    constexpr size_t kSize = 16;
+    thread_local std::vector<std::unique_ptr<NumberPattern>> cache;
+    thread_local size_t next = 0;
+    for (const auto& entry : cache) {
+        if (entry->text == pattern)
+            return *entry;
+    }
+    auto made = std::make_unique<NumberPattern>();
+    made->text = QString(pattern.constData(), pattern.size()); // a copy of its own
+    for (const QString& section : sections(pattern))
+        made->sections.push_back(parseSection(section));
+    if (cache.size() < kSize) {
+        cache.push_back(std::move(made));
+        return *cache.back();
+    }
+    cache[next] = std::move(made);
+    const size_t at = next;
+    next = (next + 1) % kSize;
+    return *cache[at];
 }
 
 } // namespace
 
 double roundHalfAway(double value, int decimals)
 {
-    QString ip, fp;
-    roundedDigits(value, std::max(0, decimals), ip, fp);
-    const double r = (ip + QLatin1Char('.') + fp).toDouble();
+    std::string digits;
+    decimals = std::max(0, decimals);
+    const int intLength = roundedDigits(value, decimals, digits);
+    const QString text = QString::fromLatin1(digits.data(), intLength) + QLatin1Char('.')
+                         + QString::fromLatin1(digits.data() + intLength, decimals);
+    const double r = text.toDouble();
     return value < 0 ? -r : r;
 }
 
@@ -235,10 +326,10 @@ QString formatFloat(const QString& pattern, double value, const FormatSettings& 
         return value > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
     if (pattern.isEmpty())
         return floatToText(value, fs);
-    const auto secs = sections(pattern);
-    if (value < 0 && secs.size() >= 2 && !secs[1].isEmpty())
+    const std::vector<Section>& secs = parsedPattern(pattern).sections;
+    if (value < 0 && secs.size() >= 2 && !secs[1].empty)
         return applySection(secs[1], value, false, fs);
-    if (value == 0 && secs.size() >= 3 && !secs[2].isEmpty())
+    if (value == 0 && secs.size() >= 3 && !secs[2].empty)
         return applySection(secs[2], value, false, fs);
     return applySection(secs[0], value, true, fs);
 }

@@ -3,7 +3,7 @@
 #include "platform/core/Errors.h"
 #include "platform/core/Export.h"
 #include "platform/db/Driver.h"
-#include "platform/db/Types.h"
+#include "platform/db/FieldTypes.h"
 
 #include <QHash>
 #include <QString>

@@ -2,7 +2,7 @@
 
 #include "platform/core/Any.h"
 #include "platform/core/Export.h"
-#include "platform/db/Types.h"
+#include "platform/db/FieldTypes.h"
 
 #include <QHash>
 #include <QString>

@@ -7,7 +7,7 @@
 #include "platform/core/Any.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Export.h"
-#include "platform/db/Types.h"
+#include "platform/db/FieldTypes.h"
 
 #include <QByteArray>
 #include <QString>

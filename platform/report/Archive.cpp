@@ -238,21 +238,51 @@ void writeArchive(PageSource& source, const QString& fileName, const PageRange& 
 {
     core::OutputFile::checkTarget(fileName);
 
-    // Pages first (generating them may fail), then the resources they use.
-    std::vector<const Page*> pages;
-    for (int i = 0;; ++i) {
-        if (range.isPast(i + 1))
-            break;
-        const Page* page = source.page(i);
-        if (!page)
-            break;
-        if (range.contains(i + 1))
-            pages.push_back(page);
-    }
-    if (pages.empty())
+    // Pages first (generating them may fail), each written as it comes and
+    // released, then the resources they use, which go before them in the file.
+    Writer pageBytes;
+    quint32 pageCount = 0;
+    std::shared_ptr<ResourceTable> resources;
+    // How large each picture is drawn, so none is stored with more pixels
+    // than a reader accepts for it.
+    std::vector<std::pair<double, double>> drawn;
+    forEachSelected(source, range, [&](const Page& page, bool) {
+        if (!resources)
+            resources = page.resources();
+        else if (page.resources() != resources)
+            throw core::Error(QCoreApplication::translate("report", "As páginas escolhidas não são de uma mesma execução do relatório."));
+        for (const Page::Record& r : page.records())
+            if ((r.meta & 3u) == 2) {
+                if (r.ref >= drawn.size())
+                    drawn.resize(size_t(r.ref) + 1, {0.0, 0.0});
+                drawn[r.ref].first = std::max(drawn[r.ref].first, double(std::abs(r.c)));
+                drawn[r.ref].second = std::max(drawn[r.ref].second, double(std::abs(r.d)));
+            }
+        pageBytes.f64(page.width());
+        pageBytes.f64(page.height());
+        const QString& text = page.textBuffer();
+        pageBytes.u32(quint32(text.size()));
+        if constexpr (Q_BYTE_ORDER == Q_LITTLE_ENDIAN) {
+            pageBytes.bytes.append(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+        } else {
+            for (QChar c : text)
+                pageBytes.u16(c.unicode());
+        }
+        pageBytes.u32(quint32(page.records().size()));
+        for (const Page::Record& r : page.records()) {
+            pageBytes.f32(r.a);
+            pageBytes.f32(r.b);
+            pageBytes.f32(r.c);
+            pageBytes.f32(r.d);
+            pageBytes.u32(r.ref);
+            pageBytes.u16(r.length);
+            pageBytes.u16(r.meta);
+        }
+        ++pageCount;
+    });
+    if (pageCount == 0)
         throw core::Error(QCoreApplication::translate("report", "Nenhuma página do relatório está no intervalo escolhido."));
 
-    std::shared_ptr<ResourceTable> resources = pages.front()->resources();
     Writer body;
     body.str(source.title());
     body.f64(core::DateTime::now().days());
@@ -263,15 +293,7 @@ void writeArchive(PageSource& source, const QString& fileName, const PageRange& 
         body.u8(quint8((f.bold ? 1 : 0) | (f.italic ? 2 : 0)));
     }
     body.u32(quint32(resources->images.size()));
-    // How large each picture is drawn, so none is stored with more pixels
-    // than a reader accepts for it.
-    std::vector<std::pair<double, double>> drawn(resources->images.size(), {0.0, 0.0});
-    for (const Page* page : pages)
-        for (const Page::Record& r : page->records())
-            if ((r.meta & 3u) == 2 && r.ref < drawn.size()) {
-                drawn[r.ref].first = std::max(drawn[r.ref].first, double(std::abs(r.c)));
-                drawn[r.ref].second = std::max(drawn[r.ref].second, double(std::abs(r.d)));
-            }
+    drawn.resize(resources->images.size(), {0.0, 0.0});
     for (size_t index = 0; index < resources->images.size(); ++index) {
         const QImage& original = resources->images[index];
         // Kept in a format every reader takes, and no larger than allowed.
@@ -292,31 +314,9 @@ void writeArchive(PageSource& source, const QString& fileName, const PageRange& 
         body.u32(quint32(png.size()));
         body.bytes.append(png);
     }
-    body.u32(quint32(pages.size()));
-    for (const Page* page : pages) {
-        if (page->resources() != resources)
-            throw core::Error(QCoreApplication::translate("report", "As páginas escolhidas não são de uma mesma execução do relatório."));
-        body.f64(page->width());
-        body.f64(page->height());
-        const QString& text = page->textBuffer();
-        body.u32(quint32(text.size()));
-        if constexpr (Q_BYTE_ORDER == Q_LITTLE_ENDIAN) {
-            body.bytes.append(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
-        } else {
-            for (QChar c : text)
-                body.u16(c.unicode());
-        }
-        body.u32(quint32(page->records().size()));
-        for (const Page::Record& r : page->records()) {
-            body.f32(r.a);
-            body.f32(r.b);
-            body.f32(r.c);
-            body.f32(r.d);
-            body.u32(r.ref);
-            body.u16(r.length);
-            body.u16(r.meta);
-        }
-    }
+    body.u32(pageCount);
+    body.bytes.append(pageBytes.bytes);
+    pageBytes.bytes.clear();
 
     Writer head;
     head.bytes.append(kMagic, 8);

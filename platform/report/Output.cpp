@@ -37,27 +37,6 @@ QPageLayout pageLayoutFor(const Page& page)
                        QPageLayout::Millimeter);
 }
 
-// Walks the selected pages, generating as needed and releasing each once it
-// is done with; false when none was selected.
-template <class Fn>
-bool forEachSelected(PageSource& source, const PageRange& range, Fn&& fn)
-{
-    bool any = false;
-    for (int i = 0;; ++i) {
-        if (range.isPast(i + 1))
-            break;
-        const Page* page = source.page(i);
-        if (!page)
-            break;
-        if (range.contains(i + 1)) {
-            fn(*page, any);
-            any = true;
-        }
-        source.release(i);
-    }
-    return any;
-}
-
 } // namespace
 
 // ---- PageRange --------------------------------------------------------------
@@ -126,6 +105,25 @@ PageRange PrintOptions::selection() const
         throw core::Error(QCoreApplication::translate("report", "Intervalo de páginas inválido: \"%1\". Use, por exemplo, 1-3, 5.").arg(range));
     }
     return PageRange();
+}
+
+bool forEachSelected(PageSource& source, const PageRange& range,
+                     const std::function<void(const Page& page, bool started)>& fn)
+{
+    bool any = false;
+    for (int i = 0;; ++i) {
+        if (range.isPast(i + 1))
+            break;
+        const Page* page = source.page(i);
+        if (!page)
+            break;
+        if (range.contains(i + 1)) {
+            fn(*page, any);
+            any = true;
+        }
+        source.release(i);
+    }
+    return any;
 }
 
 // ---- renderer ---------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QPointF>
 #include <QString>
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -52,6 +53,13 @@ struct PrintOptions {
     // Raises core::Error for a malformed range.
     PageRange selection() const;
 };
+
+// Walks the selected pages in order, generating them as needed and releasing
+// each once fn is done with it (PageSource::release), as every output does;
+// fn gets the page and whether an earlier page was selected. False when no
+// page was selected.
+bool forEachSelected(PageSource& source, const PageRange& range,
+                     const std::function<void(const Page& page, bool started)>& fn);
 
 // Draws pages with QPainter: the renderer of the screen and the printer. Text is drawn with the engine's fonts scaled to the device.
 class PageRenderer {

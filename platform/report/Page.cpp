@@ -154,7 +154,28 @@ void Page::appendRange(const Page& other, int from, int to, double dx, double dy
 {
     const float fx = float(dx);
     const float fy = float(dy);
-    m_items.reserve(m_items.size() + size_t(to - from));
+    if (from == 0 && to == other.itemCount()) {
+        // The whole page (a band onto its page): its texts in one piece.
+        const quint32 base = quint32(m_text.size());
+        m_text.append(other.m_text);
+        for (Record r : other.m_items) {
+            r.a += fx;
+            r.b += fy;
+            switch (Kind(r.meta & 3u)) {
+            case Kind::Text:
+                r.ref += base;
+                break;
+            case Kind::Line:
+                r.c += fx;
+                r.d += fy;
+                break;
+            case Kind::Image:
+                break;
+            }
+            m_items.push_back(r);
+        }
+        return;
+    }
     for (int i = from; i < to; ++i) {
         Record r = other.m_items[size_t(i)];
         r.a += fx;

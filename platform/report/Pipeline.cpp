@@ -33,9 +33,17 @@ int Pipeline::column(FieldRef& field)
     if (!ds || !ds->active())
         return -1;
     const int cached = field.column;
-    if (cached >= 0 && cached < ds->fieldCount()
-        && ds->field(cached).fieldName().compare(field.name, Qt::CaseInsensitive) == 0)
-        return cached;
+    if (cached >= 0 && cached < ds->fieldCount()) {
+        const QString& name = ds->field(cached).fieldName();
+        // While kept here the column's name text cannot change or be freed:
+        // the same text is the name found before, without comparing letters.
+        if (name.constData() == field.found.constData() && name.size() == field.found.size())
+            return cached;
+        if (name.compare(field.name, Qt::CaseInsensitive) == 0) {
+            field.found = name;
+            return cached;
+        }
+    }
     int found = ds->fieldIndex(field.name);
     if (found < 0) {
         for (int i = 0; i < ds->fieldCount(); ++i) {
@@ -51,6 +59,7 @@ int Pipeline::column(FieldRef& field)
                               .arg(owner, field.name));
     }
     field.column = found;
+    field.found = ds->field(found).fieldName();
     return found;
 }
 

@@ -13,6 +13,7 @@ namespace report {
 struct FieldRef {
     QString name;
     int column = -1;
+    QString found; // the column's own name when last found (shares its text)
 };
 
 // The engine's view of a data set: a report walks its rows in order. A

@@ -1,7 +1,9 @@
 #include "platform/report/PrintDialog.h"
 
 #include "platform/report/Report.h"
+#include "platform/report/Viewer.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -38,6 +40,16 @@ PrintSetup PrintSetup::forReport(const Report& report, int currentPage)
     s.archiveFileName = Report::expandFileName(report.archiveFileName());
     s.allowSpreadsheet = report.hasSpreadsheetWriter();
     s.spreadsheetFileName = Report::expandFileName(report.spreadsheetFileName());
+    return s;
+}
+
+PrintSetup PrintSetup::forPages(const QString& title, int currentPage)
+{
+    PrintSetup s;
+    s.title = title;
+    s.currentPage = currentPage;
+    s.pdfFileName = Report::expandFileName(Report::defaultFileName(FileType::Pdf));
+    s.archiveFileName = Report::expandFileName(Report::defaultFileName(FileType::Archive));
     return s;
 }
 
@@ -227,6 +239,33 @@ void PrintDialog::accept()
         return;
     }
     QDialog::accept();
+}
+
+bool printReport(Report& report, QWidget* parent)
+{
+    if (!parent)
+        parent = QApplication::activeWindow();
+    if (report.deviceType() == Device::Screen) {
+        PreviewDialog preview(report, parent);
+        preview.viewer().generate();
+        preview.exec();
+        return true;
+    }
+    PrintOptions options;
+    const PrintSetup setup = PrintSetup::forReport(report, 1);
+    options.printerName = setup.printerName;
+    options.paperBin = setup.paperBin;
+    options.duplex = setup.duplex;
+    options.fileType = setup.fileType;
+    options.fileName = setup.fileName(setup.fileType);
+    if (report.showPrintDialog()) {
+        PrintDialog dialog(setup, parent);
+        if (dialog.exec() != QDialog::Accepted)
+            return false;
+        options = dialog.options();
+    }
+    report.print(options);
+    return true;
 }
 
 } // namespace report

@@ -34,6 +34,8 @@ struct PrintSetup {
     QString fileName(FileType type) const;
 
     static PrintSetup forReport(const Report& report, int currentPage = 1);
+    // Pages with no report behind them (an archive): the default file names.
+    static PrintSetup forPages(const QString& title, int currentPage = 1);
 };
 
 // The engine's print dialog, in Portuguese like the module: printer (the
@@ -66,5 +68,12 @@ private:
     QPushButton* m_browse;
     FileType m_shownType;
 };
+
+// Sends the report to its device with the engine's windows: the printer
+// through the print dialog (false when the user cancels it; no dialog when the
+// report says so), or the screen in the engine's preview window. Without a
+// parent, the active window is the parent. Report::print(options) is the
+// same without a window.
+bool printReport(Report& report, QWidget* parent = nullptr);
 
 } // namespace report

@@ -2,11 +2,8 @@
 
 #include "platform/core/Errors.h"
 #include "platform/report/Output.h"
-#include "platform/report/PrintDialog.h"
 #include "platform/report/Run.h"
-#include "platform/report/Viewer.h"
 
-#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QStandardPaths>
@@ -73,6 +70,16 @@ std::vector<Band*> Report::bands()
     return out;
 }
 
+QString Report::defaultFileName(FileType type)
+{
+    switch (type) {
+    case FileType::Pdf: break;
+    case FileType::Archive: return QStringLiteral("($MyDocuments)\\ReportArchive.raf");
+    case FileType::Spreadsheet: return QStringLiteral("($MyDocuments)\\Report.xlsx");
+    }
+    return QStringLiteral("($MyDocuments)\\Report.pdf");
+}
+
 QString Report::expandFileName(const QString& name)
 {
     QString out = name;
@@ -87,33 +94,6 @@ QString Report::expandFileName(const QString& name)
     out.replace(QLatin1Char('\\'), QLatin1Char('/'));
 #endif
     return QDir::cleanPath(out);
-}
-
-bool Report::print(QWidget* parent)
-{
-    if (!parent)
-        parent = QApplication::activeWindow();
-    if (m_device == Device::Screen) {
-        PreviewDialog preview(*this, parent);
-        preview.viewer().generate();
-        preview.exec();
-        return true;
-    }
-    PrintOptions options;
-    const PrintSetup setup = PrintSetup::forReport(*this, 1);
-    options.printerName = setup.printerName;
-    options.paperBin = setup.paperBin;
-    options.duplex = setup.duplex;
-    options.fileType = setup.fileType;
-    options.fileName = setup.fileName(setup.fileType);
-    if (m_showPrintDialog) {
-        PrintDialog dialog(setup, parent);
-        if (dialog.exec() != QDialog::Accepted)
-            return false;
-        options = dialog.options();
-    }
-    print(options);
-    return true;
 }
 
 void Report::print(const PrintOptions& options)

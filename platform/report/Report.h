@@ -8,8 +8,6 @@
 #include <functional>
 #include <memory>
 
-class QWidget;
-
 namespace report {
 
 class PageSource;
@@ -104,6 +102,9 @@ public:
     void setSpreadsheetFileName(const QString& name) { m_spreadsheetFileName = name; }
     // The settings' names with the placeholder replaced.
     static QString expandFileName(const QString& name);
+    // The file name a kind of output starts with, placeholder unexpanded:
+    // "($MyDocuments)\Report.pdf", "...\ReportArchive.raf", "...\Report.xlsx".
+    static QString defaultFileName(FileType type);
 
     // ---- spreadsheet ----
     // Writes the rows the report prints to a spreadsheet file; given by the
@@ -120,10 +121,8 @@ public:
     std::unique_ptr<ReportRun> createRun();
     bool isCurrentRun(const ReportRun* run) const { return m_currentRun == run; }
 
-    // Sends the report to its device: the printer through the print dialog
-    // (false when the user cancels it), or the screen in a preview window.
-    bool print(QWidget* parent = nullptr);
     // Runs the report and prints or writes it as the options say, no dialog.
+    // (With the print dialog or the preview window: printReport, PrintDialog.h.)
     void print(const PrintOptions& options);
 
 private:
@@ -149,9 +148,9 @@ private:
     bool m_allowPrintToFile = true;
     bool m_allowPrintToArchive = true;
     FileType m_fileType = FileType::Pdf;
-    QString m_fileName = QStringLiteral("($MyDocuments)\\Report.pdf");
-    QString m_archiveFileName = QStringLiteral("($MyDocuments)\\ReportArchive.raf");
-    QString m_spreadsheetFileName = QStringLiteral("($MyDocuments)\\Report.xlsx");
+    QString m_fileName = defaultFileName(FileType::Pdf);
+    QString m_archiveFileName = defaultFileName(FileType::Archive);
+    QString m_spreadsheetFileName = defaultFileName(FileType::Spreadsheet);
     SpreadsheetWriter m_spreadsheetWriter;
 
     const ReportRun* m_currentRun = nullptr;

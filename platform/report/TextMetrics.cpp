@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QHash>
 #include <QImage>
 #include <array>
 
@@ -60,6 +61,25 @@ struct TextMetrics::Entry {
         lineSpacingMm = metrics.lineSpacing() * kPxToMm;
         ascentMm = metrics.ascent() * kPxToMm;
         spaceMm = metrics.horizontalAdvance(QLatin1Char(' ')) * kPxToMm;
+    }
+
+    // Widths of whole texts as Qt measures them (shaped, kerned), kept: a
+    // report measures the same captions and values over and over, and
+    // shaping is by far the dearest part of laying out a text.
+    QHash<QString, qreal> widths;
+    static constexpr qsizetype kMaxWidths = 1 << 14; // a few MB at most per font
+
+    qreal widthPx(QStringView text)
+    {
+        QString key = text.toString();
+        const auto found = widths.constFind(key);
+        if (found != widths.constEnd())
+            return *found;
+        if (widths.size() >= kMaxWidths)
+            widths.clear();
+        const qreal w = metrics.horizontalAdvance(key);
+        widths.insert(key, w);
+        return w;
     }
 
     double estimatePx(QStringView text) const
@@ -136,7 +156,7 @@ double TextMetrics::width(const Font& font, QStringView text)
 {
     if (text.isEmpty())
         return 0;
-    return entry(font).metrics.horizontalAdvance(text.toString()) * kPxToMm;
+    return entry(font).widthPx(text) * kPxToMm;
 }
 
 bool TextMetrics::fits(const Font& font, QStringView text, double width)
@@ -147,7 +167,7 @@ bool TextMetrics::fits(const Font& font, QStringView text, double width)
     // Kerning only narrows ordinary text, and not by anything like 3 %.
     if (estimate <= limitPx * 0.97)
         return true;
-    return e.metrics.horizontalAdvance(text.toString()) <= limitPx + 0.5;
+    return e.widthPx(text) <= limitPx + 0.5;
 }
 
 qsizetype TextMetrics::fittingPrefix(const Font& font, QStringView text, double width)

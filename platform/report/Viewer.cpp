@@ -39,6 +39,7 @@ void Viewer::setReport(Report* report)
 {
     m_report = report;
     m_source.reset();
+    m_run = nullptr;
     m_page = -1;
     updateScrollBars();
     viewport()->update();
@@ -49,6 +50,7 @@ void Viewer::setPageSource(std::unique_ptr<PageSource> pages)
 {
     m_report = nullptr;
     m_source = std::move(pages);
+    m_run = nullptr;
     m_page = -1;
     showPage(0);
 }
@@ -58,20 +60,31 @@ void Viewer::openArchive(const QString& fileName)
     setPageSource(readArchive(fileName));
 }
 
-std::unique_ptr<PageSource> Viewer::newScreenRun()
+void Viewer::startScreenRun()
 {
     std::unique_ptr<ReportRun> run = m_report->createRun();
     run->pageGenerated = [this](int number) {
         setStatus(QCoreApplication::translate("report", "Gerando página %1 - %2").arg(number).arg(m_report ? m_report->shownJobName() : QString()));
     };
-    return run;
+    m_run = run.get();
+    m_source = std::move(run);
+}
+
+void Viewer::resumeAfterPrint(int index)
+{
+    if (m_run && m_report && index >= m_run->availablePageCount() && m_run->isRetired() && !m_run->failed()
+        && !m_run->isComplete()) {
+        // A print started from here ran the report again, which ended the
+        // screen run before its last page: go on with a fresh run.
+        startScreenRun();
+    }
 }
 
 void Viewer::generate()
 {
     if (!m_report)
         throw core::Error(QCoreApplication::translate("report", "Nenhum relatório está associado ao visualizador."));
-    m_source = newScreenRun();
+    startScreenRun();
     m_page = -1;
     showPage(0);
 }
@@ -80,13 +93,7 @@ const Page* Viewer::fetch(int index)
 {
     if (!m_source)
         return nullptr;
-    auto* run = dynamic_cast<ReportRun*>(m_source.get());
-    if (run && m_report && index >= run->availablePageCount() && run->isRetired() && !run->failed()
-        && !run->isComplete()) {
-        // A print started from here ran the report again; pick up on the screen
-        // with a fresh run.
-        m_source = newScreenRun();
-    }
+    resumeAfterPrint(index);
     try {
         return m_source->page(index);
     } catch (...) {
@@ -138,7 +145,13 @@ void Viewer::nextPage()
 void Viewer::lastPage()
 {
     if (m_source) {
-        m_source->pageCount();
+        resumeAfterPrint(m_source->availablePageCount());
+        try {
+            m_source->pageCount();
+        } catch (...) {
+            updateStatus();
+            throw;
+        }
         showPage(m_source->availablePageCount() - 1);
     } else {
         showPage(0);
@@ -264,15 +277,8 @@ bool Viewer::print()
 {
     if (!m_report && !m_source)
         throw core::Error(QCoreApplication::translate("report", "Não há relatório para imprimir."));
-    PrintSetup setup;
-    if (m_report) {
-        setup = PrintSetup::forReport(*m_report, absolutePageNo());
-    } else {
-        setup.title = m_source->title();
-        setup.currentPage = absolutePageNo();
-        setup.pdfFileName = Report::expandFileName(QStringLiteral("($MyDocuments)\\Report.pdf"));
-        setup.archiveFileName = Report::expandFileName(QStringLiteral("($MyDocuments)\\ReportArchive.raf"));
-    }
+    const PrintSetup setup = m_report ? PrintSetup::forReport(*m_report, absolutePageNo())
+                                      : PrintSetup::forPages(m_source->title(), absolutePageNo());
     PrintDialog dialog(setup, window());
     if (dialog.exec() != QDialog::Accepted)
         return false;

@@ -41,6 +41,7 @@ public:
     void firstPage();
     void priorPage();
     void nextPage();
+    // Generates the rest first (after a print, a fresh run's rest).
     void lastPage();
     // Pages before the first show the first; pages past the last show the last.
     void gotoPage(int pageNumber);
@@ -83,7 +84,10 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
 
 private:
-    std::unique_ptr<PageSource> newScreenRun();
+    void startScreenRun();
+    // Index is wanted past the pages there are: when a print has retired the
+    // screen run before its end, a fresh screen run takes its place.
+    void resumeAfterPrint(int index);
     const Page* fetch(int index);
     void showPage(int index);
     void setStatus(const QString& status);
@@ -94,6 +98,7 @@ private:
 
     Report* m_report = nullptr;
     std::unique_ptr<PageSource> m_source;
+    ReportRun* m_run = nullptr; // m_source when it is a run of m_report
     int m_page = -1;
     Zoom m_zoom = Zoom::PageWidth;
     int m_percent = 100;

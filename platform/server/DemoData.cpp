@@ -106,59 +106,114 @@ double round2(double v) { return std::round(v * 100.0) / 100.0; }
 
 QString isoDate(const QDate& d) { return d.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00"); }
 
-// A prepared insert, bound value by value.
+// One insert statement's rows, value by value, into whatever sink takes them.
 class Insert {
 public:
-    Insert(sqlite3* db, const QString& sql) : m_db(db)
+    Insert(DemoRowSink& sink, const QString& sql)
     {
-        if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &m_st, nullptr) != SQLITE_OK)
-            fail();
+        // "INSERT INTO SCHEMA.TABLE (A, B, ...) VALUES (?, ...)"
+        const int open = int(sql.indexOf(QLatin1Char('('))), close = int(sql.indexOf(QLatin1Char(')')));
+        const QString table = sql.mid(12, open - 12).trimmed();
+        QStringList columns;
+        for (const QString& c : sql.mid(open + 1, close - open - 1).split(QLatin1Char(',')))
+            columns << c.trimmed();
+        m_table = sink.table(table, columns);
+        m_row.reserve(size_t(columns.size()));
     }
-    ~Insert() { sqlite3_finalize(m_st); }
-    Insert& i(qint64 v) { sqlite3_bind_int64(m_st, m_index++, v); return *this; }
+    Insert& i(qint64 v) { m_row.emplace_back(v); return *this; }
     Insert& d(double v)
     {
         if (std::floor(v) == v && std::fabs(v) < 1e15)
-            sqlite3_bind_int64(m_st, m_index++, qint64(v));
+            m_row.emplace_back(qint64(v));
         else
-            sqlite3_bind_double(m_st, m_index++, v);
+            m_row.emplace_back(v);
         return *this;
     }
     Insert& t(const QString& v)
     {
         if (v.isEmpty())
             return null();
-        const QByteArray u = v.toUtf8();
-        sqlite3_bind_text(m_st, m_index++, u.constData(), int(u.size()), SQLITE_TRANSIENT);
+        m_row.emplace_back(v);
         return *this;
     }
-    Insert& date(const QDate& v) { return t(isoDate(v)); }
+    Insert& date(const QDate& v) { m_row.emplace_back(DemoDate{v}); return *this; }
     Insert& b(const QByteArray& v)
     {
         if (v.isEmpty())
             return null();
-        sqlite3_bind_blob(m_st, m_index++, v.constData(), int(v.size()), SQLITE_TRANSIENT);
+        m_row.emplace_back(v);
         return *this;
     }
-    Insert& null() { sqlite3_bind_null(m_st, m_index++); return *this; }
+    Insert& null() { m_row.emplace_back(std::monostate{}); return *this; }
     Insert& oi(const std::optional<qint64>& v) { return v ? i(*v) : null(); }
     Insert& od(const std::optional<double>& v) { return v ? d(*v) : null(); }
     Insert& odate(const std::optional<QDate>& v) { return v ? date(*v) : null(); }
     void run()
     {
-        const int rc = sqlite3_step(m_st);
-        if (rc != SQLITE_DONE)
-            fail();
-        sqlite3_reset(m_st);
-        sqlite3_clear_bindings(m_st);
-        m_index = 1;
+        m_table->row(m_row);
+        m_row.clear();
     }
 
 private:
-    [[noreturn]] void fail() { throw mapSqliteError(sqlite3_extended_errcode(m_db), QString::fromUtf8(sqlite3_errmsg(m_db)), nullptr); }
+    std::unique_ptr<DemoTableSink> m_table;
+    DemoRow m_row;
+};
+
+// The embedded server's sink: a prepared insert per table.
+class SqliteRowSink final : public DemoRowSink {
+public:
+    explicit SqliteRowSink(sqlite3* db) : m_db(db) {}
+
+    std::unique_ptr<DemoTableSink> table(const QString& name, const QStringList& columns) override
+    {
+        class Table final : public DemoTableSink {
+        public:
+            Table(sqlite3* db, const QString& sql) : m_db(db)
+            {
+                if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &m_st, nullptr) != SQLITE_OK)
+                    fail();
+            }
+            ~Table() override { sqlite3_finalize(m_st); }
+            void row(const DemoRow& values) override
+            {
+                int index = 1;
+                for (const DemoValue& v : values) {
+                    if (const auto* n = std::get_if<qint64>(&v))
+                        sqlite3_bind_int64(m_st, index, *n);
+                    else if (const auto* f = std::get_if<double>(&v))
+                        sqlite3_bind_double(m_st, index, *f);
+                    else if (const auto* t = std::get_if<QString>(&v)) {
+                        const QByteArray u = t->toUtf8();
+                        sqlite3_bind_text(m_st, index, u.constData(), int(u.size()), SQLITE_TRANSIENT);
+                    } else if (const auto* d = std::get_if<DemoDate>(&v)) {
+                        const QByteArray u = isoDate(d->date).toUtf8();
+                        sqlite3_bind_text(m_st, index, u.constData(), int(u.size()), SQLITE_TRANSIENT);
+                    } else if (const auto* b = std::get_if<QByteArray>(&v))
+                        sqlite3_bind_blob(m_st, index, b->constData(), int(b->size()), SQLITE_TRANSIENT);
+                    else
+                        sqlite3_bind_null(m_st, index);
+                    ++index;
+                }
+                const int rc = sqlite3_step(m_st);
+                if (rc != SQLITE_DONE)
+                    fail();
+                sqlite3_reset(m_st);
+                sqlite3_clear_bindings(m_st);
+            }
+
+        private:
+            [[noreturn]] void fail() { throw mapSqliteError(sqlite3_extended_errcode(m_db), QString::fromUtf8(sqlite3_errmsg(m_db)), nullptr); }
+            sqlite3* m_db;
+            sqlite3_stmt* m_st = nullptr;
+        };
+        QStringList marks;
+        for (int i = 0; i < columns.size(); ++i)
+            marks << QStringLiteral("?");
+        return std::make_unique<Table>(m_db, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(name, columns.join(QStringLiteral(", ")), marks.join(QLatin1Char(','))));
+    }
+
+private:
     sqlite3* m_db;
-    sqlite3_stmt* m_st = nullptr;
-    int m_index = 1;
 };
 
 QString cnpj(Random& rng)
@@ -251,9 +306,17 @@ const std::vector<const char*> kVariants = {"", " - LINHA PADRÃO", " - LINHA PR
 
 } // namespace
 
+DemoTableSink::~DemoTableSink() = default;
+DemoRowSink::~DemoRowSink() = default;
+
 DemoSummary generateDemoData(AdminSession& admin, quint64 seed, int invoiceCount)
 {
-    sqlite3* db = admin.handle();
+    SqliteRowSink sink(admin.handle());
+    return generateDemoData(sink, seed, invoiceCount);
+}
+
+DemoSummary generateDemoData(DemoRowSink& db, quint64 seed, int invoiceCount)
+{
     Random rng(seed);
     DemoSummary summary;
 

@@ -1,7 +1,8 @@
 #pragma once
 
 // The dialect adapter: turns one Oracle statement (or anonymous block) into the
-// SQLite text that runs it with Oracle's meaning on the embedded server.
+// text that runs it with Oracle's meaning on the embedded SQLite server or on
+// PostgreSQL. See README.md in this folder for its stages.
 
 #include "platform/db/Connection.h"
 
@@ -11,6 +12,9 @@
 
 namespace server {
 
+// The engine a statement is translated for.
+enum class Target { Sqlite, Postgres };
+
 enum class ValueKind { Unknown, Number, Text, Date, Blob, Null };
 
 struct CatalogColumn {
@@ -19,7 +23,9 @@ struct CatalogColumn {
 };
 
 struct CatalogTable {
-    QString sqlRef; // how SQLite names it: "KORVA_MAT"."NOTA_ENTRADA" or temp."CLAUSULA_IN"
+    // How the engine names it, written verbatim into the statement:
+    // "KORVA_MAT"."NOTA_ENTRADA", temp."CLAUSULA_IN" (SQLite), pg_temp."CLAUSULA_IN" (PostgreSQL).
+    QString sqlRef;
     bool isView = false;
     std::vector<CatalogColumn> columns;
     QString key; // the column of a single-column primary key; empty for none or several
@@ -39,10 +45,11 @@ struct Catalog {
 // The kind of a declared column type ("NUMBER(15,2)", "VARCHAR2(60)", "DATE", "BLOB").
 ValueKind kindOfDeclaredType(const QString& declared);
 
-// Oracle text in, SQLite text out. Raises core::DatabaseError with an ORA- code
-// for malformed or unsupported statements and for unknown objects. Named
-// parameters (":NAME") are kept as written. A block may yield several
-// statements separated by ";\n".
-QString translate(const QString& oracleText, const QHash<QString, db::ParamType>& types, const Catalog& catalog);
+// Oracle text in, the target engine's text out. Raises core::DatabaseError with
+// an ORA- code for malformed or unsupported statements and for unknown objects,
+// the same on every target. Named parameters (":NAME") are kept as written. A
+// block may yield several statements separated by ";\n".
+QString translate(const QString& oracleText, const QHash<QString, db::ParamType>& types, const Catalog& catalog,
+                  Target target = Target::Sqlite);
 
 } // namespace server

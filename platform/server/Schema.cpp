@@ -1,6 +1,7 @@
 #include "platform/server/Schema.h"
 
 #include "platform/server/OraError.h"
+#include "platform/server/PgServer.h"
 #include "platform/server/Server.h"
 #include "platform/server/SessionState.h"
 
@@ -27,7 +28,7 @@ QString schemaFileName(const QString& schema)
 
 bool databaseExists(const QString& dir)
 {
-    return QFileInfo(QDir(dir).filePath(schemaFileName(QStringLiteral("KORVA")))).isFile();
+    return QFileInfo(QDir(dir).filePath(schemaFileName(QStringLiteral("KORVA")))).isFile() || pg::isDeployment(dir);
 }
 
 namespace schema {

@@ -4,6 +4,7 @@
 #include "platform/server/Auth.h"
 #include "platform/server/DemoData.h"
 #include "platform/server/OraError.h"
+#include "platform/server/PgServer.h"
 #include "platform/server/Schema.h"
 #include "platform/server/SessionState.h"
 #include "platform/server/StagingFolder.h"
@@ -251,6 +252,9 @@ void accessChanged(SessionState& s)
 
 std::shared_ptr<db::Connection> connect(const QString& dir, const QString& user, const QString& password)
 {
+    // The same server on PostgreSQL: a connection URI, or a folder that holds one.
+    if (pg::isServer(dir))
+        return pg::connect(dir, user, password);
     if (dir.trimmed().isEmpty())
         oraRaise("ORA-12162", QStringLiteral("TNS:net service name is incorrectly specified"));
     if (!databaseExists(dir))

@@ -38,6 +38,8 @@ struct CreateOptions {
 // The schemas, in the order they are attached, and their files in the folder.
 const QStringList& schemaNames();
 QString schemaFileName(const QString& schema); // "KORVA_MAT" -> "korva_mat.db"
+// Whether dir holds a database: the embedded server's files, or a deployment
+// on PostgreSQL (see PgServer.h).
 bool databaseExists(const QString& dir);
 
 // Creates the database in dir (refused when dir holds a database or anything
@@ -52,13 +54,15 @@ bool databaseExists(const QString& dir);
 core::DeploymentSettings createDatabase(const QString& dir, const CreateOptions& options = {});
 
 // Logs in to the database in dir: ORA-01017 for a wrong user or password,
-// ORA-12154 when dir holds no database. The session starts with the role not
+// ORA-12154 when dir holds no database. A dir that is a postgresql:// URI or a
+// deployment on PostgreSQL opens a session there instead (pg::connect). The session starts with the role not
 // enabled, no current company and the server's default national settings
 // (date form DD-MON-RR, decimal point) until KORVA.SET_NLS_PARAMETERS runs.
 std::shared_ptr<db::Connection> connect(const QString& dir, const QString& user, const QString& password);
 
 // Registers the "ORACLE" driver: its factory reads "SERVER NAME" (the database
-// folder), "USER NAME" and "PASSWORD" from the parameter list and logs in.
+// folder, or a PostgreSQL URI), "USER NAME" and "PASSWORD" from the parameter
+// list and logs in.
 void registerDriver(db::Session& session);
 
 // The clock SYSDATE reads (local time by default). For tests.

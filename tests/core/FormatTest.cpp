@@ -72,6 +72,24 @@ TEST(FormatFloat, MalformedPatternsDoNotCrash)
     EXPECT_EQ(formatFloat(QStringLiteral("0.0.0"), 5.25, s), QStringLiteral("5,2.5"));
 }
 
+TEST(FormatFloat, ParsedPatternsFollowTheTextAndTheSettings)
+{
+    // Patterns are parsed once and kept: the same text in place changed, more
+    // patterns than are kept, and other settings must still come out right.
+    FormatSettings s = brazil();
+    QString pattern = QStringLiteral("#,0.00");
+    EXPECT_EQ(formatFloat(pattern, 1234.5, s), QStringLiteral("1.234,50"));
+    pattern[5] = QLatin1Char('#');
+    EXPECT_EQ(formatFloat(pattern, 1234.5, s), QStringLiteral("1.234,5"));
+    for (int i = 1; i <= 40; ++i)
+        EXPECT_EQ(formatFloat(QStringLiteral("0.") + QString(i % 20 + 1, QLatin1Char('0')), 0.5, s),
+                  QStringLiteral("0,") + QStringLiteral("5").leftJustified(i % 20 + 1, QLatin1Char('0')));
+    EXPECT_EQ(formatFloat(QStringLiteral("#,0.00"), 1234.5, s), QStringLiteral("1.234,50"));
+    s.decimalSeparator = QLatin1Char('.');
+    s.thousandSeparator = QLatin1Char(',');
+    EXPECT_EQ(formatFloat(QStringLiteral("#,0.00"), -1234.5, s), QStringLiteral("-1,234.50"));
+}
+
 TEST(FormatDateTime, PatternsWithMinutesAsN)
 {
     const auto s = brazil();

@@ -11,8 +11,11 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Params.h"
 #include "platform/db/Session.h"
+#include "platform/core/DeploymentSettings.h"
+#include "platform/db/drivers/PgDriver.h"
 #include "platform/db/drivers/SqliteDriver.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -41,6 +44,23 @@ void PrintTo(const DriverCase& c, std::ostream* os)
     *os << c.name;
 }
 
+// PostgreSQL: the test run's private cluster ($KORVA_PG_TEST, made by the
+// fixture), a schema of its own for each scratch folder. No cluster, no pass.
+db::ParamList pgDatabase(const QString& dir)
+{
+    const QString cluster = qEnvironmentVariable("KORVA_PG_TEST");
+    if (cluster.isEmpty())
+        throw core::Error(QStringLiteral("KORVA_PG_TEST não indica o servidor PostgreSQL de teste"));
+    const core::DeploymentSettings admin = core::DeploymentSettings::load(QDir(cluster).filePath(QStringLiteral("admin.ini")));
+    const QString schema = QStringLiteral("contrato_")
+        + QString::fromLatin1(QCryptographicHash::hash(dir.toUtf8(), QCryptographicHash::Sha1).toHex().left(16));
+    db::ParamList params({QStringLiteral("SERVER NAME=") + admin.server, QStringLiteral("USER NAME=") + admin.user,
+                          QStringLiteral("PASSWORD=") + admin.password});
+    db::PgDriver::open(params)->exec(QStringLiteral("CREATE SCHEMA IF NOT EXISTS ") + schema);
+    params.setValue(QStringLiteral("SEARCH PATH"), schema);
+    return params;
+}
+
 std::vector<DriverCase> driverCases()
 {
     return {
@@ -48,6 +68,12 @@ std::vector<DriverCase> driverCases()
          [](const QString& dir) { return db::ParamList({QStringLiteral("DATABASE NAME=") + QDir(dir).filePath(QStringLiteral("contrato.db"))}); },
          [](const QString& dir) { return db::ParamList({QStringLiteral("DATABASE NAME=") + QDir(dir).filePath(QStringLiteral("sem/pasta/contrato.db"))}); },
          QStringLiteral("CREATE TABLE CONTRATO (ID INTEGER PRIMARY KEY, N NUMBER, T VARCHAR2(40), R VARCHAR2(40) NOT NULL, D DATE, B BLOB)")},
+        {"Postgres", QStringLiteral("POSTGRES"), db::registerPgDriver, pgDatabase,
+         [](const QString& dir) {
+             return db::ParamList({QStringLiteral("SERVER NAME=postgresql:///korva?host=") + QDir(dir).filePath(QStringLiteral("sem/pasta"))});
+         },
+         QStringLiteral("CREATE TABLE CONTRATO (ID NUMERIC(19) PRIMARY KEY, N NUMERIC, T VARCHAR(40), R VARCHAR(40) NOT NULL, "
+                        "D TIMESTAMP(0), B BYTEA)")},
     };
 }
 

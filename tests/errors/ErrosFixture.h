@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ServerFixture.h"
+#include "ServerModuleFixture.h"
 
 #include "module/data/TDataModule_Library.h"
 #include "module/errors/TF_Erro.h"

@@ -1,4 +1,4 @@
-#include "ServerFixture.h"
+#include "ServerModuleFixture.h"
 
 #include "support/ModalDriver.h"
 

@@ -1,4 +1,4 @@
-#include "ServerFixture.h"
+#include "ServerModuleFixture.h"
 
 #include "module/data/TDataModule_Library.h"
 #include "module/data/U_KORVA.h"

@@ -2,6 +2,7 @@
 // demo data, at two sizes, to show how they grow.
 //
 //   bench-queries [--sizes 10000,100000] [--dir DIR] [--plans] [--seed N] [--only NAME,...]
+//                 [--server sqlite|postgres]
 //
 // For each size it builds (or, with --dir, reuses) a demo database and times
 // opening each statement and reading every row, as a layout does:
@@ -10,6 +11,9 @@
 //   - Q_Vencimentos once per invoice of Q_NotasItens (the instalment block).
 // Prints "name: value" lines; with --plans also the server's query plans.
 // A database reused with --dir must have been made by the current schema.
+// With --server postgres the same is timed on PostgreSQL too, in the same run:
+// a private cluster per size (same seed, same rows), started for the run and
+// stopped after it; its figures carry the prefix "postgres_".
 
 #include "module/invoices/NotasQueries.h"
 #include "platform/core/DateTime.h"
@@ -17,18 +21,24 @@
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
 #include "platform/db/Session.h"
+#include "platform/server/PgCluster.h"
+#include "platform/server/PgServer.h"
 #include "platform/server/Server.h"
+#include "platform/db/drivers/PgDriver.h"
+#include "platform/db/drivers/PgStatementText.h"
 #include "platform/db/drivers/SqliteDriver.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <ctime>
 #include <map>
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 namespace {
@@ -82,6 +92,26 @@ void printPlan(db::Database& database, db::Query& q)
     db::Connection& c = database.connection();
     const QString translated = c.translate(q.text(), types);
     std::printf("# as the server runs it: %s\n", QString(translated).replace(QLatin1Char('\n'), QLatin1Char(' ')).toUtf8().constData());
+    if (PGconn* pg = db::pgHandle(c)) {
+        // The plan for the bound values' types, parameters left generic.
+        const QByteArray prepare = (QStringLiteral("PREPARE korva_plano AS ") + db::pg::numberParameters(translated).text).toUtf8();
+        PQclear(PQexec(pg, "DEALLOCATE korva_plano"));
+        PGresult* r = PQexec(pg, prepare.constData());
+        const bool prepared = PQresultStatus(r) == PGRES_COMMAND_OK;
+        PQclear(r);
+        QStringList nulls;
+        for (int i = 0; i < db::pg::numberParameters(translated).names.size(); ++i)
+            nulls << QStringLiteral("NULL");
+        r = PQexec(pg, (QStringLiteral("EXPLAIN EXECUTE korva_plano") + (nulls.isEmpty() ? QString() : QLatin1Char('(') + nulls.join(QLatin1Char(',')) + QLatin1Char(')'))).toUtf8().constData());
+        if (!prepared || PQresultStatus(r) != PGRES_TUPLES_OK)
+            line(QStringLiteral("plan_%1").arg(q.name()), QString::fromUtf8(PQerrorMessage(pg)).trimmed());
+        else
+            for (int i = 0; i < PQntuples(r); ++i)
+                std::printf("#   %s\n", PQgetvalue(r, i, 0));
+        PQclear(r);
+        PQclear(PQexec(pg, "DEALLOCATE korva_plano"));
+        return;
+    }
     const QByteArray sql = (QStringLiteral("EXPLAIN QUERY PLAN ") + translated).toUtf8();
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(db::sqliteHandle(c), sql.constData(), int(sql.size()), &st, nullptr) != SQLITE_OK) {
@@ -104,13 +134,44 @@ struct Figures {
     QHash<QString, qint64> ns;
 };
 
-Figures runSize(const QString& dir, int invoices, quint64 seed, bool plans, const QStringList& only)
+Figures runSize(const QString& dir, int invoices, quint64 seed, bool plans, const QStringList& only, bool postgres)
 {
     auto wanted = [&](const QString& nome) { return only.isEmpty() || only.contains(nome, Qt::CaseInsensitive); };
     Figures out;
     const QString tag = QString::number(invoices);
+    const QString prefix = postgres ? QStringLiteral("postgres_") : QString();
+    auto line = [&prefix](const QString& name, const QString& value) { ::line(prefix + name, value); };
     core::DeploymentSettings settings;
-    if (server::databaseExists(dir)) {
+    struct Stop {
+        QString dir;
+        ~Stop()
+        {
+            try {
+                if (!dir.isEmpty())
+                    server::pg::stopCluster(dir);
+            } catch (const core::Error& e) {
+                std::fprintf(stderr, "%s\n", e.what());
+            }
+        }
+    } stop;
+    if (postgres) {
+        if (server::pg::isCluster(dir)) {
+            line(QStringLiteral("reused_%1").arg(tag), dir);
+        } else {
+            server::CreateOptions options;
+            options.seed = seed;
+            options.invoices = invoices;
+            QElapsedTimer t;
+            t.start();
+            server::pg::createCluster(dir, options);
+            line(QStringLiteral("create_%1_s").arg(tag), seconds(t.nsecsElapsed()));
+        }
+        settings = core::DeploymentSettings::load(QDir(dir).filePath(QString::fromLatin1(core::DeploymentSettings::fileName)));
+        if (!server::pg::clusterRunning(dir)) {
+            server::pg::startCluster(dir);
+            stop.dir = dir;
+        }
+    } else if (server::databaseExists(dir)) {
         settings = core::DeploymentSettings::load(QDir(dir).filePath(QString::fromLatin1(core::DeploymentSettings::fileName)));
         line(QStringLiteral("reused_%1").arg(tag), dir);
     } else {
@@ -244,6 +305,7 @@ int main(int argc, char** argv)
     QList<int> sizes = {10000, 100000};
     QString root;
     bool plans = false;
+    bool postgres = false;
     quint64 seed = 1;
     QStringList only;
     const QStringList args = app.arguments();
@@ -269,8 +331,11 @@ int main(int argc, char** argv)
             only = args.at(++i).split(QLatin1Char(','), Qt::SkipEmptyParts);
         } else if (a == QLatin1String("--plans")) {
             plans = true;
+        } else if (a == QLatin1String("--server") && hasValue && (args.at(i + 1) == QLatin1String("postgres") || args.at(i + 1) == QLatin1String("sqlite"))) {
+            postgres = args.at(++i) == QLatin1String("postgres");
         } else {
-            std::fprintf(stderr, "usage: bench-queries [--sizes 10000,100000] [--dir DIR] [--plans] [--seed N] [--only NAME,...]\n");
+            std::fprintf(stderr, "usage: bench-queries [--sizes 10000,100000] [--dir DIR] [--plans] [--seed N] [--only NAME,...] "
+                                 "[--server sqlite|postgres]\n");
             return 2;
         }
     }
@@ -283,21 +348,30 @@ int main(int argc, char** argv)
             return 1;
         }
         root = temp->path();
+        // A cluster run by the postgres user (when root) must get through it.
+        QFile::setPermissions(root, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ExeGroup
+                                        | QFileDevice::ExeOther);
     }
 
     try {
-        std::vector<Figures> figures;
-        for (int n : sizes)
-            figures.push_back(runSize(QDir(root).filePath(QStringLiteral("notas-%1-%2").arg(n).arg(seed)), n, seed, plans, only));
-        // Growth of each statement's time from the first size to the last.
-        if (figures.size() >= 2) {
-            const double scale = double(sizes.last()) / double(sizes.first());
-            line(QStringLiteral("data_growth"), QString::number(scale, 'f', 1));
-            for (auto it = figures.front().ns.constBegin(); it != figures.front().ns.constEnd(); ++it) {
-                const qint64 first = it.value();
-                const qint64 last = figures.back().ns.value(it.key());
-                if (first > 0)
-                    line(QStringLiteral("%1_growth").arg(it.key()), QString::number(double(last) / double(first), 'f', 2));
+        // SQLite always; PostgreSQL beside it when asked, size by size.
+        for (const bool pg : postgres ? std::vector<bool>{false, true} : std::vector<bool>{false}) {
+            std::vector<Figures> figures;
+            for (int n : sizes) {
+                const QString name = QStringLiteral("%1notas-%2-%3").arg(pg ? QStringLiteral("pg-") : QString()).arg(n).arg(seed);
+                figures.push_back(runSize(QDir(root).filePath(name), n, seed, plans, only, pg));
+            }
+            // Growth of each statement's time from the first size to the last.
+            const QString prefix = pg ? QStringLiteral("postgres_") : QString();
+            if (figures.size() >= 2) {
+                const double scale = double(sizes.last()) / double(sizes.first());
+                line(prefix + QStringLiteral("data_growth"), QString::number(scale, 'f', 1));
+                for (auto it = figures.front().ns.constBegin(); it != figures.front().ns.constEnd(); ++it) {
+                    const qint64 first = it.value();
+                    const qint64 last = figures.back().ns.value(it.key());
+                    if (first > 0)
+                        line(prefix + QStringLiteral("%1_growth").arg(it.key()), QString::number(double(last) / double(first), 'f', 2));
+                }
             }
         }
     } catch (const core::Error& e) {

@@ -1,5 +1,6 @@
 #include "Interruption.h"
 
+#include "platform/server/PgCluster.h"
 #include "platform/server/StagingFolder.h"
 
 #include <csignal>
@@ -19,6 +20,8 @@ void removeUnfinishedWorkOnSignals()
         int received = 0;
         if (sigwait(&stopSignals, &received) != 0)
             return;
+        // A cluster being built runs in its half-made folder: down first.
+        server::pg::stopClustersStartedHere();
         server::StagingFolder::abandonAll();
         // End the way the signal would have ended the program.
         std::signal(received, SIG_DFL);

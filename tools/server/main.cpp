@@ -1,6 +1,9 @@
 // korva-server: administration of the embedded server stand-in.
 //
 //   korva-server create DIR [--seed N] [--invoices N]
+//   korva-server create --postgres DIR [--seed N] [--invoices N]
+//   korva-server create --url URL DIR [--seed N] [--invoices N]
+//   korva-server start DIR | stop DIR
 //   korva-server sql DIR [--user NAME] [--param NAME=VALUE ...] [--csv] STATEMENT
 //
 // "sql" runs one Oracle statement as a session of the user (password and role
@@ -17,6 +20,8 @@
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
 #include "platform/db/Session.h"
+#include "platform/server/PgCluster.h"
+#include "platform/server/PgServer.h"
 #include "platform/server/Server.h"
 
 #include <QCommandLineParser>
@@ -47,13 +52,14 @@ void err(const QString& text)
 }
 
 const char* const usageText =
-    "uso: korva-server create PASTA [--seed N] [--invoices N]\n"
+    "uso: korva-server create [--postgres | --url URL] PASTA [--seed N] [--invoices N]\n"
+    "     korva-server start PASTA | korva-server stop PASTA\n"
     "     korva-server sql PASTA [--user NOME] [--param NOME=VALOR ...] [--csv] COMANDO\n"
     "     valores tipados: NOME=int:5, NOME=float:1.5, NOME=date:2026-01-31; texto nos demais casos\n"
     "     korva-server COMANDO --help mostra os detalhes\n";
 
 const char* const createHelp =
-    "uso: korva-server create PASTA [--seed N] [--invoices N]\n"
+    "uso: korva-server create [--postgres | --url URL] PASTA [--seed N] [--invoices N]\n"
     "\n"
     "Cria o banco de demonstração em PASTA (que não pode existir, ou deve estar vazia)\n"
     "e grava as configurações de implantação do usuário de demonstração em\n"
@@ -61,6 +67,15 @@ const char* const createHelp =
     "temporária ao lado de PASTA e só então posto no lugar: uma criação interrompida\n"
     "não deixa banco pela metade.\n"
     "\n"
+    "Com --postgres, PASTA recebe um servidor PostgreSQL próprio (initdb), que atende\n"
+    "só por um soquete Unix dentro de PASTA (sem porta TCP), com o esquema e os dados\n"
+    "de demonstração; o servidor fica parado: korva-server start PASTA o inicia.\n"
+    "Com --url, o esquema e os dados vão para o banco existente do endereço\n"
+    "postgresql:// (a senha, se houver, vem do arquivo de senhas do PostgreSQL,\n"
+    "~/.pgpass, nunca da linha de comando) e PASTA recebe só as configurações.\n"
+    "\n"
+    "  --postgres     um servidor PostgreSQL próprio em PASTA\n"
+    "  --url URL      um banco PostgreSQL existente\n"
     "  --seed N       semente dos dados (padrão 1); a mesma semente dá as mesmas linhas\n"
     "  --invoices N   notas de entrada ao longo de 2026 (padrão 2000)\n"
     "  -h, --help     mostra esta ajuda\n";
@@ -194,7 +209,9 @@ int create(const QStringList& args)
     QCommandLineParser parser;
     const QCommandLineOption seed(QStringLiteral("seed"), QString(), QStringLiteral("N"));
     const QCommandLineOption invoices(QStringLiteral("invoices"), QString(), QStringLiteral("N"));
-    parser.addOptions({seed, invoices});
+    const QCommandLineOption postgres(QStringLiteral("postgres"));
+    const QCommandLineOption url(QStringLiteral("url"), QString(), QStringLiteral("URL"));
+    parser.addOptions({seed, invoices, postgres, url});
     if (!parse(parser, args, createHelp))
         return 0;
     const QStringList positional = parser.positionalArguments();
@@ -215,11 +232,44 @@ int create(const QStringList& args)
         if (!ok || options.invoices < 0)
             throw UsageError{QStringLiteral("valor inválido para --invoices: %1").arg(parser.value(invoices))};
     }
+    if (parser.isSet(postgres) && parser.isSet(url))
+        throw UsageError{QStringLiteral("use --postgres ou --url, não os dois")};
+    if (parser.isSet(postgres) || parser.isSet(url)) {
+        const core::DeploymentSettings s = parser.isSet(url) ? server::pg::createAt(parser.value(url), dir, options)
+                                                             : server::pg::createCluster(dir, options);
+        out(QStringLiteral("Banco de demonstração criado no PostgreSQL %1 (semente %2, %3 notas de entrada).\n")
+                .arg(s.server, QString::number(options.seed), QString::number(options.invoices)));
+        out(QStringLiteral("Configurações de implantação do usuário %1 em %2 (legíveis só pelo dono).\n")
+                .arg(s.user, QDir(dir).filePath(QString::fromLatin1(core::DeploymentSettings::fileName))));
+        if (parser.isSet(postgres))
+            out(QStringLiteral("O servidor está parado: korva-server start %1\n").arg(dir));
+        return 0;
+    }
     const core::DeploymentSettings s = server::createDatabase(dir, options);
     out(QStringLiteral("Banco de demonstração criado em %1 (semente %2, %3 notas de entrada).\n")
             .arg(s.server).arg(options.seed).arg(options.invoices));
     out(QStringLiteral("Configurações de implantação do usuário %1 em %2 (legíveis só pelo dono).\n")
             .arg(s.user, QDir(s.server).filePath(QString::fromLatin1(core::DeploymentSettings::fileName))));
+    return 0;
+}
+
+// start / stop DIR: the private PostgreSQL cluster that create --postgres made.
+int startOrStop(const QStringList& args, bool start)
+{
+    QCommandLineParser parser;
+    if (!parse(parser, args, start ? "uso: korva-server start PASTA\n\nInicia o servidor PostgreSQL de PASTA (create --postgres) e espera\naté que aceite conexões.\n"
+                                   : "uso: korva-server stop PASTA\n\nPara o servidor PostgreSQL de PASTA; as sessões abertas são encerradas.\n"))
+        return 0;
+    const QStringList positional = parser.positionalArguments();
+    if (positional.size() != 1)
+        return usage();
+    if (start) {
+        server::pg::startCluster(positional[0]);
+        out(QStringLiteral("Servidor PostgreSQL de %1 em execução.\n").arg(positional[0]));
+    } else {
+        server::pg::stopCluster(positional[0]);
+        out(QStringLiteral("Servidor PostgreSQL de %1 parado.\n").arg(positional[0]));
+    }
     return 0;
 }
 
@@ -320,6 +370,8 @@ int main(int argc, char** argv)
             return create(args);
         if (command == QLatin1String("sql"))
             return sql(args);
+        if (command == QLatin1String("start") || command == QLatin1String("stop"))
+            return startOrStop(args, command == QLatin1String("start"));
         return usage();
     } catch (const UsageError& e) {
         err(QStringLiteral("korva-server: %1\n").arg(e.message));

@@ -67,7 +67,7 @@ TEST_F(PrintDialogTest, PrintingToAPdfFileThroughTheDialog)
         printToFile(w, file);
         testsupport::clickButton(w, "OK");
     });
-    EXPECT_TRUE(numbered.report.print());
+    EXPECT_TRUE(printReport(numbered.report));
     EXPECT_EQ(modal.pending(), 0);
     EXPECT_EQ(pdfPages(file), 3);
     EXPECT_EQ(numbered.runs, 1);
@@ -83,7 +83,7 @@ TEST_F(PrintDialogTest, PrintingARangeToAnArchiveThroughTheDialog)
         child<QRadioButton>(w, "rangePages")->setChecked(true);
         testsupport::clickButton(w, "OK");
     });
-    EXPECT_TRUE(numbered.report.print());
+    EXPECT_TRUE(printReport(numbered.report));
     auto pages = readArchive(file);
     ASSERT_EQ(pages->pageCount(), 2);
     EXPECT_TRUE(pages->page(0)->textStrings().contains("11"));
@@ -97,7 +97,7 @@ TEST_F(PrintDialogTest, CancelPrintsNothing)
         printToFile(w, file);
         testsupport::clickButton(w, "Cancelar");
     });
-    EXPECT_FALSE(numbered.report.print());
+    EXPECT_FALSE(printReport(numbered.report));
     EXPECT_FALSE(QFile::exists(file));
     EXPECT_EQ(numbered.runs, 0);
 }
@@ -109,7 +109,7 @@ TEST_F(PrintDialogTest, OkWithoutAPrinterFailsWithAClearError)
     numbered.report.setDeviceType(Device::Printer);
     modal.whenModal([&](QWidget* w) { testsupport::clickButton(w, "OK"); });
     try {
-        numbered.report.print();
+        printReport(numbered.report);
         FAIL() << "no error";
     } catch (const core::Error& e) {
         EXPECT_TRUE(e.message().startsWith("Nenhuma impressora")) << e.message().toStdString();
@@ -131,7 +131,7 @@ TEST_F(PrintDialogTest, ScreenDeviceShowsTheEnginesOwnPreview)
         seen << viewer->absolutePageNo();
         testsupport::clickButton(w, "Fechar");
     });
-    EXPECT_TRUE(numbered.report.print());
+    EXPECT_TRUE(printReport(numbered.report));
     EXPECT_EQ(seen, (QList<int>{1, 3}));
     EXPECT_EQ(numbered.runs, 1);
 }

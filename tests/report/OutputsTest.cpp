@@ -301,6 +301,18 @@ TEST_F(OutputTest, AnExportKeepsNoPageOnceWrittenAndTheViewerRunKeepsThemAll)
     ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
     EXPECT_EQ(a.size(), b.size());
 
+    // The archive writer too, with the same pages.
+    auto archived = r.createRun();
+    archived->setKeepPages(false);
+    writeArchive(*archived, dir.filePath("streamed.raf"));
+    EXPECT_EQ(archived->availablePageCount(), 2);
+    EXPECT_EQ(archived->cacheBytes(), 0u);
+    EXPECT_THROW(archived->page(0), core::Error);
+    auto back = readArchive(dir.filePath("streamed.raf"));
+    ASSERT_EQ(back->pageCount(), 2);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_TRUE(back->page(i)->sameContent(*kept->page(i))) << "page " << i + 1;
+
     // Printing to a file goes the same way.
     PrintOptions options;
     options.toFile = true;

@@ -1,4 +1,4 @@
-#include "ServerFixture.h"
+#include "ServerModuleFixture.h"
 
 #include "fixtures/ServerFixture.h"
 #include "platform/core/Errors.h"

@@ -133,6 +133,26 @@ TEST_F(ViewerTest, PrintingRunsTheReportAgainAndThePreviewCarriesOn)
     EXPECT_EQ(viewer.pageSource()->page(8)->textStrings().mid(1, 2), (QStringList{"81", "82"}));
 }
 
+TEST_F(ViewerTest, LastPageAfterPrintingGoesOnWithAFreshRun)
+{
+    testsupport::TempDir dir;
+    testsupport::ModalDriver modal;
+    viewer.generate();
+    viewer.gotoPage(2);
+    modal.whenModal([&](QWidget* w) {
+        printToFile(w, dir.filePath("all.pdf"));
+        testsupport::clickButton(w, "OK");
+    });
+    ASSERT_TRUE(viewer.print());
+    ASSERT_EQ(numbered.runs, 2);
+    // The print ended the screen run at page 2; the last page needs the rest.
+    viewer.lastPage();
+    EXPECT_EQ(numbered.runs, 3);
+    EXPECT_EQ(viewer.absolutePageNo(), 10);
+    EXPECT_EQ(viewer.status(), "Página 10 de 10 - Relatório");
+    EXPECT_EQ(viewer.pageSource()->page(9)->textStrings().mid(1, 2), (QStringList{"91", "92"}));
+}
+
 TEST_F(ViewerTest, OpensAnArchiveAndPrintsIt)
 {
     testsupport::TempDir dir;

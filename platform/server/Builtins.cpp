@@ -1,225 +1,20 @@
-// The server's routines, registered as SQLite functions on each session's
-// connection: Oracle's built-in functions with Oracle's meaning, the suite's
-// packages, and the helpers the dialect adapter emits (korva_*).
+// Oracle's built-in functions with Oracle's meaning on the SQLite server, and
+// the helpers the dialect adapter emits (korva_*). The aggregates are in
+// Aggregates.cpp.
 
-#include "platform/server/Auth.h"
 #include "platform/server/Decimal.h"
-#include "platform/server/OraError.h"
-#include "platform/server/SessionState.h"
+#include "platform/server/FunctionSupport.h"
 
 #include <QDate>
-#include <QMutex>
 #include <cmath>
 #include <limits>
-#include <map>
 #include <sqlite3.h>
 
 namespace server {
 
-SessionState::~SessionState()
-{
-    for (sqlite3_stmt* s : {custoStmt, permissaoStmt, roleStmt, inconsistenciaStmt})
-        if (s)
-            sqlite3_finalize(s);
-}
+namespace functions {
 
 namespace {
-
-// Never destroyed: connections held by other static objects may close after
-// this unit's statics would have been torn down at exit.
-QMutex& registryMutex()
-{
-    static auto* m = new QMutex;
-    return *m;
-}
-
-std::map<sqlite3*, std::shared_ptr<SessionState>>& registry()
-{
-    static auto* r = new std::map<sqlite3*, std::shared_ptr<SessionState>>;
-    return *r;
-}
-
-} // namespace
-
-void registerSession(const std::shared_ptr<SessionState>& state)
-{
-    QMutexLocker lock(&registryMutex());
-    registry()[state->db] = state;
-}
-
-void unregisterSession(sqlite3* db)
-{
-    QMutexLocker lock(&registryMutex());
-    registry().erase(db);
-}
-
-std::shared_ptr<SessionState> findSession(sqlite3* db)
-{
-    QMutexLocker lock(&registryMutex());
-    auto it = registry().find(db);
-    return it == registry().end() ? nullptr : it->second;
-}
-
-namespace {
-
-// ---- values ----
-
-// The server's texts in SQL hold at most 4,000 bytes.
-constexpr int kMaxTextBytes = 4000;
-
-SessionState& state(sqlite3_context* ctx)
-{
-    return *static_cast<SessionState*>(sqlite3_user_data(ctx));
-}
-
-bool isNull(sqlite3_value* v)
-{
-    return sqlite3_value_type(v) == SQLITE_NULL;
-}
-
-QString rawText(sqlite3_value* v)
-{
-    return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(v)), sqlite3_value_bytes(v));
-}
-
-// A value as the server turns it into text implicitly.
-QString valueText(sqlite3_value* v, const Nls& nls)
-{
-    switch (sqlite3_value_type(v)) {
-    case SQLITE_INTEGER: return integerText(sqlite3_value_int64(v));
-    case SQLITE_FLOAT: return numberText(sqlite3_value_double(v), nls);
-    case SQLITE_BLOB: {
-        const QByteArray b(static_cast<const char*>(sqlite3_value_blob(v)), sqlite3_value_bytes(v));
-        return QString::fromLatin1(b.toHex().toUpper());
-    }
-    case SQLITE_NULL: return QString();
-    default: return rawText(v);
-    }
-}
-
-NumberValue valueNumber(sqlite3_value* v, const Nls& nls)
-{
-    NumberValue n;
-    switch (sqlite3_value_type(v)) {
-    case SQLITE_INTEGER:
-        n.isInteger = true;
-        n.integer = sqlite3_value_int64(v);
-        return n;
-    case SQLITE_FLOAT:
-        n.real = sqlite3_value_double(v);
-        return n;
-    case SQLITE_TEXT: return parseNumber(rawText(v), nls);
-    default: oraRaise(ora::invalidNumber, QStringLiteral("invalid number"));
-    }
-}
-
-double valueDouble(sqlite3_value* v, const Nls& nls)
-{
-    return valueNumber(v, nls).asDouble();
-}
-
-qint64 valueInt(sqlite3_value* v, const Nls& nls)
-{
-    const NumberValue n = valueNumber(v, nls);
-    if (n.isInteger)
-        return n.integer;
-    // Counts and positions far beyond any text stop at the ends of the range.
-    constexpr double limit = 9.0e18;
-    return n.real >= limit ? qint64(limit) : n.real <= -limit ? -qint64(limit) : qint64(std::trunc(n.real));
-}
-
-bool valueDate(sqlite3_value* v, DateParts& out)
-{
-    return sqlite3_value_type(v) == SQLITE_TEXT && DateParts::fromIso(rawText(v), out);
-}
-
-DateParts requireDate(sqlite3_value* v, const Nls& nls)
-{
-    DateParts d;
-    if (valueDate(v, d))
-        return d;
-    if (sqlite3_value_type(v) == SQLITE_TEXT)
-        return parseDate(rawText(v), QString(), nls, serverNow());
-    oraRaise(ora::inconsistentTypes, QStringLiteral("inconsistent datatypes: expected DATE got NUMBER"));
-}
-
-void resultText(sqlite3_context* ctx, const QString& s)
-{
-    // The server keeps no empty text.
-    if (s.isEmpty()) {
-        sqlite3_result_null(ctx);
-        return;
-    }
-    const QByteArray utf8 = s.toUtf8();
-    sqlite3_result_text(ctx, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
-}
-
-// A number already taken to its decimal value.
-void resultDecimal(sqlite3_context* ctx, double v)
-{
-    if (std::floor(v) == v && std::fabs(v) < 9.0e15)
-        sqlite3_result_int64(ctx, qint64(v));
-    else
-        sqlite3_result_double(ctx, v);
-}
-
-// Any computed number: to its decimal value, ORA-01426 beyond the range.
-void resultDouble(sqlite3_context* ctx, double v)
-{
-    resultDecimal(ctx, decimalResult(v));
-}
-
-// A number read from a value or a text: as it is, its range already checked.
-void resultNumber(sqlite3_context* ctx, const NumberValue& n)
-{
-    if (n.isInteger)
-        return sqlite3_result_int64(ctx, n.integer);
-    checkNumberRange(n.real);
-    resultDecimal(ctx, n.real);
-}
-
-void resultDate(sqlite3_context* ctx, const DateParts& d)
-{
-    if (!d.valid())
-        oraRaise("ORA-01841", QStringLiteral("(full) year must be between -4713 and +9999, and not be 0"));
-    resultText(ctx, d.toIso());
-}
-
-using Fn = void (*)(sqlite3_context*, int, sqlite3_value**);
-
-// No exception may cross SQLite's C frames: failures become the statement's error.
-template <Fn F>
-void guarded(sqlite3_context* ctx, int argc, sqlite3_value** argv)
-{
-    try {
-        F(ctx, argc, argv);
-    } catch (const core::Error& e) {
-        sqlite3_result_error(ctx, e.message().toUtf8().constData(), -1);
-    } catch (const std::exception& e) {
-        const QString msg = QStringLiteral("ORA-00600: internal error code, arguments: [%1]").arg(QString::fromUtf8(e.what()));
-        sqlite3_result_error(ctx, msg.toUtf8().constData(), -1);
-    }
-}
-
-using FinalFn = void (*)(sqlite3_context*);
-
-template <FinalFn F>
-void guardedFinal(sqlite3_context* ctx)
-{
-    try {
-        F(ctx);
-    } catch (const core::Error& e) {
-        sqlite3_result_error(ctx, e.message().toUtf8().constData(), -1);
-    }
-}
-
-bool anyNull(int argc, sqlite3_value** argv)
-{
-    for (int i = 0; i < argc; ++i)
-        if (isNull(argv[i]))
-            return true;
-    return false;
-}
 
 // ---- conversions ----
 
@@ -362,8 +157,8 @@ DateParts addDays(const DateParts& d, const NumberValue& days)
     return r;
 }
 
-// Whole numbers stay exact while they fit in 64 bits; everything else is
-// worked in doubles and taken back to its decimal value.
+} // namespace
+
 NumberValue numberOp(const NumberValue& a, const NumberValue& b, char op)
 {
     NumberValue r;
@@ -399,6 +194,8 @@ NumberValue numberOp(const NumberValue& a, const NumberValue& b, char op)
     }
     return r;
 }
+
+namespace {
 
 Operand applyOp(const Operand& a, const Operand& b, char op)
 {
@@ -810,102 +607,6 @@ void fnCeil(sqlite3_context* ctx, int, sqlite3_value** argv)
     resultDouble(ctx, std::ceil(decimalResult(valueDouble(argv[0], state(ctx).nls))));
 }
 
-// ---- SUM and AVG: whole numbers exact, the rest with a compensated sum ----
-
-struct SumState {
-    qint64 whole;
-    double real;
-    double carry; // what the running real sum has lost to rounding
-    qint64 count;
-    bool hasReal;
-};
-
-void addReal(SumState& s, double x)
-{
-    const double t = s.real + x;
-    if (std::fabs(s.real) >= std::fabs(x))
-        s.carry += (s.real - t) + x;
-    else
-        s.carry += (x - t) + s.real;
-    s.real = t;
-    s.hasReal = true;
-}
-
-void addWhole(SumState& s, qint64 v)
-{
-    qint64 r = 0;
-    if (__builtin_add_overflow(s.whole, v, &r)) {
-        addReal(s, double(s.whole));
-        s.whole = v;
-    } else {
-        s.whole = r;
-    }
-}
-
-void sumAdd(sqlite3_context* ctx, sqlite3_value* v, bool remove)
-{
-    if (isNull(v))
-        return;
-    auto* s = static_cast<SumState*>(sqlite3_aggregate_context(ctx, sizeof(SumState)));
-    if (!s)
-        return sqlite3_result_error_nomem(ctx);
-    NumberValue n;
-    switch (sqlite3_value_type(v)) {
-    case SQLITE_INTEGER:
-        n.isInteger = true;
-        n.integer = sqlite3_value_int64(v);
-        break;
-    case SQLITE_FLOAT: n.real = sqlite3_value_double(v); break;
-    default: n = valueNumber(v, state(ctx).nls); break;
-    }
-    s->count += remove ? -1 : 1;
-    if (!n.isInteger)
-        addReal(*s, remove ? -n.real : n.real);
-    else if (remove && n.integer == std::numeric_limits<qint64>::min())
-        addReal(*s, -double(n.integer));
-    else
-        addWhole(*s, remove ? -n.integer : n.integer);
-}
-
-void sumStep(sqlite3_context* ctx, int, sqlite3_value** argv) { sumAdd(ctx, argv[0], false); }
-void sumInverse(sqlite3_context* ctx, int, sqlite3_value** argv) { sumAdd(ctx, argv[0], true); }
-
-double sumTotal(const SumState& s)
-{
-    const double real = s.real + s.carry;
-    return decimalSum(double(s.whole), real, double(s.whole) + real);
-}
-
-void sumValue(sqlite3_context* ctx)
-{
-    const auto* s = static_cast<SumState*>(sqlite3_aggregate_context(ctx, 0));
-    if (!s || s->count == 0)
-        return sqlite3_result_null(ctx);
-    if (!s->hasReal)
-        return sqlite3_result_int64(ctx, s->whole);
-    resultDecimal(ctx, sumTotal(*s));
-}
-
-void avgValue(sqlite3_context* ctx)
-{
-    const auto* s = static_cast<SumState*>(sqlite3_aggregate_context(ctx, 0));
-    if (!s || s->count == 0)
-        return sqlite3_result_null(ctx);
-    NumberValue total, count;
-    count.isInteger = true;
-    count.integer = s->count;
-    if (s->hasReal) {
-        total.real = sumTotal(*s);
-    } else {
-        total.isInteger = true;
-        total.integer = s->whole;
-    }
-    const NumberValue r = numberOp(total, count, '/');
-    if (r.isInteger)
-        return sqlite3_result_int64(ctx, r.integer);
-    resultDecimal(ctx, r.real);
-}
-
 void fnAddMonths(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
     if (anyNull(argc, argv))
@@ -1000,33 +701,7 @@ void fnLike(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     sqlite3_result_int(ctx, likeMatch(toks, value) ? 1 : 0);
 }
 
-// ---- WM_CONCAT ----
-
-void wmConcatStep(sqlite3_context* ctx, int, sqlite3_value** argv)
-{
-    auto** acc = static_cast<QString**>(sqlite3_aggregate_context(ctx, sizeof(QString*)));
-    if (!acc)
-        return sqlite3_result_error_nomem(ctx);
-    if (isNull(argv[0]))
-        return;
-    if (!*acc)
-        *acc = new QString;
-    else
-        **acc += QLatin1Char(',');
-    **acc += valueText(argv[0], state(ctx).nls);
-}
-
-void wmConcatFinal(sqlite3_context* ctx)
-{
-    auto** acc = static_cast<QString**>(sqlite3_aggregate_context(ctx, 0));
-    if (!acc || !*acc)
-        return sqlite3_result_null(ctx);
-    resultText(ctx, **acc);
-    delete *acc;
-    *acc = nullptr;
-}
-
-// ---- the suite's routines ----
+// ---- SYSDATE and USER ----
 
 void fnSysdate(sqlite3_context* ctx, int, sqlite3_value**)
 {
@@ -1038,198 +713,6 @@ void fnUser(sqlite3_context* ctx, int, sqlite3_value**)
     resultText(ctx, state(ctx).user);
 }
 
-void fnGetEmpresa(sqlite3_context* ctx, int, sqlite3_value**)
-{
-    SessionState& s = state(ctx);
-    if (!s.hasEmpresa)
-        return sqlite3_result_null(ctx);
-    if (s.empresaIsInteger)
-        sqlite3_result_int64(ctx, s.empresaInteger);
-    else
-        sqlite3_result_double(ctx, s.empresaReal);
-}
-
-void fnSetEmpresa(sqlite3_context* ctx, int, sqlite3_value** argv)
-{
-    SessionState& s = state(ctx);
-    if (isNull(argv[0])) {
-        s.hasEmpresa = false;
-        return sqlite3_result_null(ctx);
-    }
-    const NumberValue n = valueNumber(argv[0], s.nls);
-    s.hasEmpresa = true;
-    s.empresaIsInteger = n.isInteger;
-    s.empresaInteger = n.integer;
-    s.empresaReal = n.real;
-    sqlite3_result_null(ctx);
-}
-
-void fnSetNls(sqlite3_context* ctx, int, sqlite3_value**)
-{
-    state(ctx).nls = Nls::brazilian();
-    state(ctx).numberTexts.clear(); // they hold the old separators
-    sqlite3_result_null(ctx);
-}
-
-void fnSetRole(sqlite3_context* ctx, int, sqlite3_value** argv)
-{
-    SessionState& s = state(ctx);
-    if (isNull(argv[0])) {
-        s.roleEnabled = false;
-        accessChanged(s);
-        return sqlite3_result_null(ctx);
-    }
-    const QString role = rawText(argv[0]);
-    const QString password = isNull(argv[1]) ? QString() : rawText(argv[1]);
-    auth::PasswordHash stored;
-    bool found = false;
-    {
-        InternalScope internal(s);
-        sqlite3_stmt* st = s.roleStmt;
-        sqlite3_reset(st);
-        const QByteArray r = role.toUtf8();
-        sqlite3_bind_text(st, 1, r.constData(), int(r.size()), SQLITE_TRANSIENT);
-        if (sqlite3_step(st) == SQLITE_ROW) {
-            found = true;
-            stored.salt = QByteArray(static_cast<const char*>(sqlite3_column_blob(st, 0)), sqlite3_column_bytes(st, 0));
-            stored.key = QByteArray(static_cast<const char*>(sqlite3_column_blob(st, 1)), sqlite3_column_bytes(st, 1));
-            stored.iterations = sqlite3_column_int(st, 2);
-        }
-        sqlite3_reset(st);
-    }
-    if (!found)
-        oraRaise("ORA-01919", QStringLiteral("role '%1' does not exist").arg(role));
-    if (password.isEmpty() || !auth::verifyPassword(password, stored))
-        oraRaise("ORA-01979", QStringLiteral("missing or invalid password for role '%1'").arg(role));
-    s.roleEnabled = true;
-    accessChanged(s);
-    sqlite3_result_null(ctx);
-}
-
-void fnMensagemErro(sqlite3_context* ctx, int, sqlite3_value** argv)
-{
-    if (isNull(argv[0]))
-        return sqlite3_result_null(ctx);
-    resultText(ctx, mensagemErro(valueText(argv[0], state(ctx).nls)));
-}
-
-void fnGravaInconsistencia(sqlite3_context* ctx, int, sqlite3_value**)
-{
-    SessionState& s = state(ctx);
-    InternalScope internal(s);
-    sqlite3_stmt* st = s.inconsistenciaStmt;
-    for (const testing::Inconsistency& i : s.pending) {
-        sqlite3_reset(st);
-        sqlite3_clear_bindings(st);
-        sqlite3_bind_int64(st, 1, i.empresa);
-        const QDateTime dt = i.data.toQDateTime();
-        DateParts d;
-        d.year = dt.date().year();
-        d.month = dt.date().month();
-        d.day = dt.date().day();
-        d.hour = dt.time().hour();
-        d.minute = dt.time().minute();
-        d.second = dt.time().second();
-        const QByteArray iso = d.toIso().toUtf8();
-        sqlite3_bind_text(st, 2, iso.constData(), int(iso.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_int64(st, 3, i.chave);
-        const QByteArray especie = i.especie.toUtf8(), documento = i.documento.toUtf8(), descricao = i.descricao.toUtf8();
-        if (!especie.isEmpty())
-            sqlite3_bind_text(st, 4, especie.constData(), int(especie.size()), SQLITE_TRANSIENT);
-        if (!documento.isEmpty())
-            sqlite3_bind_text(st, 5, documento.constData(), int(documento.size()), SQLITE_TRANSIENT);
-        if (!descricao.isEmpty())
-            sqlite3_bind_text(st, 6, descricao.constData(), int(descricao.size()), SQLITE_TRANSIENT);
-        const int rc = sqlite3_step(st);
-        sqlite3_reset(st);
-        if (rc != SQLITE_DONE)
-            throw mapSqliteError(rc, QString::fromUtf8(sqlite3_errmsg(s.db)), &s);
-    }
-    sqlite3_result_null(ctx);
-}
-
-void fnZeraInconsistencia(sqlite3_context* ctx, int, sqlite3_value**)
-{
-    state(ctx).pending.clear();
-    sqlite3_result_null(ctx);
-}
-
-// Runs one of the server's cached single-value statements with one number bound.
-void scalarLookup(sqlite3_context* ctx, sqlite3_stmt* st, SessionState& s, const std::vector<NumberValue>& args, bool userFirst)
-{
-    InternalScope internal(s);
-    sqlite3_reset(st);
-    int index = 1;
-    QByteArray user;
-    if (userFirst) {
-        user = s.user.toUtf8();
-        sqlite3_bind_text(st, index++, user.constData(), int(user.size()), SQLITE_TRANSIENT);
-    }
-    for (const NumberValue& n : args) {
-        if (n.isInteger)
-            sqlite3_bind_int64(st, index++, n.integer);
-        else
-            sqlite3_bind_double(st, index++, n.real);
-    }
-    const int rc = sqlite3_step(st);
-    if (rc == SQLITE_ROW)
-        sqlite3_result_value(ctx, sqlite3_column_value(st, 0));
-    else if (rc == SQLITE_DONE)
-        sqlite3_result_null(ctx);
-    const QString err = rc == SQLITE_ROW || rc == SQLITE_DONE ? QString() : QString::fromUtf8(sqlite3_errmsg(s.db));
-    sqlite3_reset(st);
-    if (!err.isEmpty())
-        throw mapSqliteError(rc, err, &s);
-}
-
-void fnCustoTotalNota(sqlite3_context* ctx, int, sqlite3_value** argv)
-{
-    if (isNull(argv[0]))
-        return sqlite3_result_null(ctx);
-    SessionState& s = state(ctx);
-    const NumberValue key = valueNumber(argv[0], s.nls);
-    // The last result stands while the calling statement reads the same
-    // snapshot of the tables: within one statement of the session, inside a
-    // read of KORVA_MAT (only then is its data version current), with no
-    // commit of another session since (the data version) and no write of this
-    // one (the change count).
-    SessionState::CustoMemo& memo = s.custoMemo;
-    const bool reading = sqlite3_txn_state(s.db, "KORVA_MAT") != SQLITE_TXN_NONE;
-    unsigned dataVersion = 0;
-    if (reading)
-        sqlite3_file_control(s.db, "KORVA_MAT", SQLITE_FCNTL_DATA_VERSION, &dataVersion);
-    const qint64 changes = sqlite3_total_changes64(s.db);
-    if (reading && memo.valid && memo.serial == s.statementSerial && memo.changes == changes && memo.dataVersion == dataVersion
-        && memo.key.isInteger == key.isInteger && (key.isInteger ? memo.key.integer == key.integer : memo.key.real == key.real))
-        return resultDouble(ctx, memo.cost);
-    memo.valid = false;
-    InternalScope internal(s);
-    sqlite3_stmt* st = s.custoStmt;
-    sqlite3_reset(st);
-    if (key.isInteger)
-        sqlite3_bind_int64(st, 1, key.integer);
-    else
-        sqlite3_bind_double(st, 1, key.real);
-    const int rc = sqlite3_step(st);
-    double cost = 0.0;
-    if (rc == SQLITE_ROW)
-        cost = sqlite3_column_double(st, 0);
-    const QString err = rc == SQLITE_ROW || rc == SQLITE_DONE ? QString() : QString::fromUtf8(sqlite3_errmsg(s.db));
-    sqlite3_reset(st);
-    if (!err.isEmpty())
-        throw mapSqliteError(rc, err, &s);
-    memo = {reading, s.statementSerial, changes, dataVersion, key, roundDecimal(cost, 2)};
-    resultDouble(ctx, memo.cost);
-}
-
-void fnPermissaoEmpresa(sqlite3_context* ctx, int, sqlite3_value** argv)
-{
-    SessionState& s = state(ctx);
-    if (isNull(argv[0]))
-        return sqlite3_result_int(ctx, 0);
-    scalarLookup(ctx, s.permissaoStmt, s, {valueNumber(argv[0], s.nls)}, true);
-}
-
 struct Def {
     const char* name;
     int argc;
@@ -1239,7 +722,7 @@ struct Def {
 
 } // namespace
 
-void registerFunctions(sqlite3* db, SessionState* s)
+void registerBuiltins(sqlite3* db, SessionState* s)
 {
     static const Def defs[] = {
         {"korva_concat", -1, guarded<fnConcat>, true},
@@ -1291,39 +774,26 @@ void registerFunctions(sqlite3* db, SessionState* s)
         {"like", 3, guarded<fnLike>, true},
         {"korva_sysdate", 0, guarded<fnSysdate>, false},
         {"korva_user", 0, guarded<fnUser>, false},
-        {"korva_get_empresa", 0, guarded<fnGetEmpresa>, false},
-        {"korva_set_empresa", 1, guarded<fnSetEmpresa>, false},
-        {"korva_set_nls_parameters", 0, guarded<fnSetNls>, false},
-        {"korva_set_role", 2, guarded<fnSetRole>, false},
-        {"korva_mensagem_erro", 1, guarded<fnMensagemErro>, true},
-        {"korva_grava_inconsistencia", 0, guarded<fnGravaInconsistencia>, false},
-        {"korva_zera_inconsistencia", 0, guarded<fnZeraInconsistencia>, false},
-        {"korva_custo_total_nota", 1, guarded<fnCustoTotalNota>, false},
-        {"korva_permissao_empresa", 1, guarded<fnPermissaoEmpresa>, false},
     };
     for (const Def& d : defs) {
         int flags = SQLITE_UTF8;
         if (d.deterministic)
             flags |= SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS;
-        else if (QByteArray(d.name) == "korva_user" || QByteArray(d.name) == "korva_sysdate")
-            flags |= SQLITE_INNOCUOUS;
         else
-            flags |= SQLITE_DIRECTONLY;
+            flags |= SQLITE_INNOCUOUS; // SYSDATE and USER
         const int rc = sqlite3_create_function_v2(db, d.name, d.argc, flags, s, d.fn, nullptr, nullptr, nullptr);
         if (rc != SQLITE_OK)
-            throw mapSqliteError(rc, QString::fromUtf8(sqlite3_errmsg(db)), s);
+            raiseSqlite(rc, db, s);
     }
-    const int rc = sqlite3_create_function_v2(db, "wm_concat", 1, SQLITE_UTF8 | SQLITE_INNOCUOUS, s, nullptr,
-                                              guarded<wmConcatStep>, wmConcatFinal, nullptr);
-    if (rc != SQLITE_OK)
-        throw mapSqliteError(rc, QString::fromUtf8(sqlite3_errmsg(db)), s);
-    const std::pair<const char*, FinalFn> sums[] = {{"korva_sum", guardedFinal<sumValue>}, {"korva_avg", guardedFinal<avgValue>}};
-    for (const auto& [name, value] : sums) {
-        const int r = sqlite3_create_window_function(db, name, 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, s,
-                                                     guarded<sumStep>, value, value, guarded<sumInverse>, nullptr);
-        if (r != SQLITE_OK)
-            throw mapSqliteError(r, QString::fromUtf8(sqlite3_errmsg(db)), s);
-    }
+    registerAggregates(db, s);
+}
+
+} // namespace functions
+
+void registerFunctions(sqlite3* db, SessionState* state)
+{
+    functions::registerBuiltins(db, state);
+    functions::registerRoutines(db, state);
 }
 
 void registerIndexFunctions(sqlite3* db)
@@ -1333,7 +803,7 @@ void registerIndexFunctions(sqlite3* db)
     // round alike whatever a session's national settings are.
     static SessionState* const neutral = new SessionState;
     const int rc = sqlite3_create_function_v2(db, "korva_round", 3, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
-                                              neutral, guarded<fnRound>, nullptr, nullptr, nullptr);
+                                              neutral, functions::guarded<functions::fnRound>, nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK)
         throw mapSqliteError(rc, QString::fromUtf8(sqlite3_errmsg(db)), nullptr);
 }

@@ -1,0 +1,677 @@
+#include "platform/db/drivers/PgDriver.h"
+
+#include "platform/db/Connection.h"
+#include "platform/db/Params.h"
+#include "platform/db/Session.h"
+#include "platform/db/drivers/PgStatementText.h"
+
+#include <QDate>
+#include <QLocale>
+#include <QRegularExpression>
+#include <libpq-fe.h>
+
+#include <optional>
+#include <vector>
+
+namespace db {
+
+namespace {
+
+// Type numbers of the built-in types the driver binds and reads.
+constexpr Oid unknownOid = 0, boolOid = 16, byteaOid = 17, int8Oid = 20, int2Oid = 21, int4Oid = 23, textOid = 25, oidOid = 26,
+              float4Oid = 700, float8Oid = 701, moneyOid = 790, dateOid = 1082, timeOid = 1083, timestampOid = 1114,
+              timestamptzOid = 1184, numericOid = 1700;
+
+// Rows a cursor hands over at a time.
+constexpr int pageRows = 500;
+
+struct Result {
+    PGresult* r = nullptr;
+    explicit Result(PGresult* p = nullptr) : r(p) {}
+    ~Result() { PQclear(r); }
+    Result(const Result&) = delete;
+    Result& operator=(const Result&) = delete;
+    Result(Result&& o) noexcept : r(o.r) { o.r = nullptr; }
+    Result& operator=(Result&& o) noexcept
+    {
+        if (this != &o) {
+            PQclear(r);
+            r = o.r;
+            o.r = nullptr;
+        }
+        return *this;
+    }
+    bool ok() const
+    {
+        const ExecStatusType s = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
+        return s == PGRES_COMMAND_OK || s == PGRES_TUPLES_OK || s == PGRES_EMPTY_QUERY;
+    }
+    QString sqlState() const
+    {
+        const char* s = r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
+        return s ? QString::fromLatin1(s) : QString();
+    }
+};
+
+FieldType typeOf(Oid oid)
+{
+    switch (oid) {
+    case boolOid: case int8Oid: case int2Oid: case int4Oid: case oidOid: case float4Oid: case float8Oid: case moneyOid:
+    case numericOid:
+        return FieldType::Float;
+    case dateOid: case timestampOid: case timestamptzOid:
+        return FieldType::Date;
+    case byteaOid:
+        return FieldType::Blob;
+    default:
+        return FieldType::Text;
+    }
+}
+
+int digitsAt(const char* t, int at, int count)
+{
+    int n = 0;
+    for (int i = 0; i < count; ++i)
+        n = n * 10 + (t[at + i] - '0');
+    return n;
+}
+
+// "YYYY-MM-DD[ HH:MM:SS[.ffffff][+zz]]", as the server writes dates with DateStyle ISO.
+std::optional<core::DateTime> isoDate(const char* t, int size)
+{
+    if (size < 10)
+        return std::nullopt;
+    for (int i : {0, 1, 2, 3, 5, 6, 8, 9})
+        if (t[i] < '0' || t[i] > '9')
+            return std::nullopt;
+    if (t[4] != '-' || t[7] != '-')
+        return std::nullopt;
+    const QDate date(digitsAt(t, 0, 4), digitsAt(t, 5, 2), digitsAt(t, 8, 2));
+    if (!date.isValid())
+        return std::nullopt;
+    int hour = 0, minute = 0, second = 0;
+    if (size >= 19 && t[10] == ' ' && t[13] == ':' && t[16] == ':') {
+        hour = digitsAt(t, 11, 2);
+        minute = digitsAt(t, 14, 2);
+        second = digitsAt(t, 17, 2);
+    }
+    // The same arithmetic as core::DateTime::fromIso, so the value is the same to the bit.
+    static const QDate epoch(1899, 12, 30);
+    const qint64 ms = (qint64(hour) * 3600 + minute * 60 + second) * 1000;
+    return core::DateTime(static_cast<double>(epoch.daysTo(date)) + static_cast<double>(ms) / 86400000.0);
+}
+
+core::Any readValue(const PGresult* r, int row, int column, FieldType type)
+{
+    if (PQgetisnull(r, row, column))
+        return core::Any::null();
+    const char* t = PQgetvalue(r, row, column);
+    const int size = PQgetlength(r, row, column);
+    const Oid oid = PQftype(r, column);
+    switch (type) {
+    case FieldType::Float:
+    case FieldType::Integer: {
+        if (oid == boolOid)
+            return core::Any(t[0] == 't' ? 1.0 : 0.0);
+        const QByteArray text = QByteArray::fromRawData(t, size);
+        // Numbers arrive as floating point, unless a double cannot hold a whole number exactly.
+        if (!text.contains('.') && !text.contains('e') && !text.contains('E')) {
+            bool whole = false;
+            const qint64 v = text.toLongLong(&whole);
+            constexpr qint64 exactInDouble = qint64(1) << 53;
+            if (whole)
+                return (v > exactInDouble || v < -exactInDouble) ? core::Any(v) : core::Any(double(v));
+        }
+        bool ok = false;
+        const double d = text.toDouble(&ok);
+        if (ok)
+            return core::Any(d);
+        return core::Any(QString::fromUtf8(t, size));
+    }
+    case FieldType::Date:
+        if (const auto d = isoDate(t, size))
+            return core::Any(*d);
+        return core::Any(QString::fromUtf8(t, size));
+    case FieldType::Blob:
+        if (size >= 2 && t[0] == '\\' && t[1] == 'x')
+            return core::Any(QByteArray::fromHex(QByteArray::fromRawData(t + 2, size - 2)));
+        return core::Any(QByteArray(t, size));
+    default:
+        if (oid == byteaOid && size >= 2 && t[0] == '\\' && t[1] == 'x')
+            return core::Any(QByteArray::fromHex(QByteArray::fromRawData(t + 2, size - 2)));
+        return core::Any(QString::fromUtf8(t, size));
+    }
+}
+
+QByteArray numberText(double v)
+{
+    if (v != v)
+        return QByteArrayLiteral("NaN");
+    if (v == std::numeric_limits<double>::infinity())
+        return QByteArrayLiteral("Infinity");
+    if (v == -std::numeric_limits<double>::infinity())
+        return QByteArrayLiteral("-Infinity");
+    return QByteArray::number(v, 'g', QLocale::FloatingPointShortest);
+}
+
+class PgStatement final : public DriverStatement {
+public:
+    PgStatement(PgDriver& driver, const QString& text) : m_driver(driver)
+    {
+        const pg::NumberedText numbered = pg::numberParameters(text);
+        m_text = numbered.text.toUtf8();
+        m_names = numbered.names;
+        m_reads = pg::readsRows(text);
+        m_control = pg::controlsTransaction(text);
+        clearBindings();
+    }
+
+    ~PgStatement() override
+    {
+        try {
+            closeCursor();
+            if (!m_prepared.isEmpty() && PQstatus(m_driver.handle()) == CONNECTION_OK)
+                PQclear(PQexec(m_driver.handle(), ("DEALLOCATE " + m_prepared).constData()));
+        } catch (...) {
+        }
+    }
+
+    int parameterCount() const override { return int(m_names.size()); }
+    QString parameterName(int index) const override { return m_names.at(index); }
+
+    void bindNull(int index) override { set(index, std::nullopt, unknownOid); }
+    void bindInteger(int index, qint64 value) override { set(index, QByteArray::number(value), numericOid); }
+    void bindFloat(int index, double value) override { set(index, numberText(value), numericOid); }
+    void bindText(int index, const QString& value) override
+    {
+        // The server speaks Oracle: an empty text is null.
+        if (value.isEmpty())
+            set(index, std::nullopt, unknownOid);
+        else
+            set(index, value.toUtf8(), unknownOid);
+    }
+    void bindDate(int index, core::DateTime value) override { set(index, value.toIso().toUtf8(), timestampOid); }
+    void bindBlob(int index, const QByteArray& value) override
+    {
+        set(index, value, byteaOid);
+        m_formats[size_t(index)] = 1;
+    }
+
+    bool step() override
+    {
+        if (!m_started) {
+            m_started = true;
+            start();
+        }
+        if (!m_reads) {
+            m_onRow = false;
+            return false;
+        }
+        ++m_row;
+        if (m_row >= (m_page.r ? PQntuples(m_page.r) : 0)) {
+            if (!m_exhausted)
+                fetch();
+            if (m_exhausted && m_row >= PQntuples(m_page.r)) {
+                m_onRow = false;
+                m_small = m_seen < pageRows;
+                closeCursor();
+                return false;
+            }
+        }
+        ++m_seen;
+        m_onRow = true;
+        return true;
+    }
+
+    int columnCount() const override { return m_page.r ? PQnfields(m_page.r) : 0; }
+    QString columnName(int column) const override { return QString::fromUtf8(PQfname(m_page.r, column)); }
+    FieldType columnType(int column) const override { return typeOf(PQftype(m_page.r, column)); }
+
+    void readRow(std::vector<core::Any>& row, const std::vector<FieldType>& types) const override
+    {
+        const int count = int(types.size());
+        row.resize(size_t(count));
+        for (int i = 0; i < count; ++i)
+            row[size_t(i)] = m_onRow ? readValue(m_page.r, m_row, i, types[size_t(i)]) : core::Any::null();
+    }
+
+    void reset() override
+    {
+        closeCursor();
+        m_started = false;
+        m_onRow = false;
+        m_exhausted = false;
+        m_row = -1;
+        // The column descriptions stay for a caller that reads them after the rows.
+        clearBindings();
+    }
+
+private:
+    void set(int index, std::optional<QByteArray> value, Oid type)
+    {
+        if (index < 0 || index >= int(m_values.size()))
+            throw core::DatabaseError(QStringLiteral("ORA-01006"), QStringLiteral("ORA-01006: bind variable does not exist"));
+        m_values[size_t(index)] = std::move(value);
+        m_types[size_t(index)] = type;
+        m_formats[size_t(index)] = 0;
+    }
+
+    void guardedUnlessControl(const std::function<void()>& fn)
+    {
+        if (m_control)
+            fn();
+        else
+            m_driver.guarded(fn);
+    }
+
+    void clearBindings()
+    {
+        m_values.assign(size_t(m_names.size()), std::nullopt);
+        m_types.assign(size_t(m_names.size()), unknownOid);
+        m_formats.assign(size_t(m_names.size()), 0);
+    }
+
+    // Parses the statement for the bound types once; a parameter PostgreSQL
+    // cannot type from its place (a null, or a text only tested for null) is
+    // taken as text.
+    void prepareFor()
+    {
+        if (!m_prepared.isEmpty() && m_preparedFor == m_types)
+            return;
+        if (!m_prepared.isEmpty()) {
+            PQclear(PQexec(m_driver.handle(), ("DEALLOCATE " + m_prepared).constData()));
+            m_prepared.clear();
+        }
+        const QByteArray name = "korva_st" + QByteArray::number(m_driver.nextSerial());
+        std::vector<Oid> types = m_types;
+        auto attempt = [&] {
+            guardedUnlessControl([&] {
+                Result r(PQprepare(m_driver.handle(), name.constData(), m_text.constData(), int(types.size()), types.data()));
+                if (!r.ok())
+                    throw m_driver.failure(r.r);
+            });
+        };
+        try {
+            attempt();
+        } catch (const core::DatabaseError&) {
+            bool retry = false;
+            for (Oid& t : types)
+                if (t == unknownOid) {
+                    t = textOid;
+                    retry = true;
+                }
+            if (!retry)
+                throw;
+            attempt();
+        }
+        m_prepared = name;
+        m_preparedFor = m_types;
+        // The types the server settled on: a cursor over the text binds the same.
+        Result d(PQdescribePrepared(m_driver.handle(), name.constData()));
+        if (!d.ok())
+            throw m_driver.failure(d.r);
+        m_resolved.resize(types.size());
+        for (int i = 0; i < int(types.size()); ++i)
+            m_resolved[size_t(i)] = PQparamtype(d.r, i);
+    }
+
+    void start()
+    {
+        prepareFor();
+        std::vector<const char*> values(m_values.size());
+        std::vector<int> lengths(m_values.size());
+        for (size_t i = 0; i < m_values.size(); ++i) {
+            values[i] = m_values[i] ? m_values[i]->constData() : nullptr;
+            lengths[i] = m_values[i] ? int(m_values[i]->size()) : 0;
+        }
+        PGconn* conn = m_driver.handle();
+        if (!m_reads) {
+            guardedUnlessControl([&] {
+                Result r(PQexecPrepared(conn, m_prepared.constData(), int(values.size()), values.data(), lengths.data(),
+                                        m_formats.data(), 0));
+                if (!r.ok())
+                    throw m_driver.failure(r.r);
+                m_page = std::move(r);
+            });
+            return;
+        }
+        m_seen = 0;
+        if (m_small) {
+            // Its last result fit in one page: run it as prepared and take
+            // the rows at once, one round trip and the kept plan (a detail
+            // statement reopened for every row of a report).
+            auto execIt = [&] {
+                Result r(PQexecPrepared(conn, m_prepared.constData(), int(values.size()), values.data(), lengths.data(),
+                                        m_formats.data(), 0));
+                if (!r.ok())
+                    throw m_driver.failure(r.r);
+                m_page = std::move(r);
+            };
+            if (m_driver.keepsWorkOnFailure())
+                m_driver.guarded(execIt);
+            else
+                execIt();
+            m_exhausted = true;
+            m_row = -1;
+            return;
+        }
+        m_cursor = "korva_c" + QByteArray::number(m_driver.nextSerial());
+        const QByteArray declare = "DECLARE " + m_cursor + " NO SCROLL CURSOR FOR " + m_text;
+        m_driver.cursorOpening();
+        auto declareIt = [&] {
+            Result r(PQexecParams(conn, declare.constData(), int(values.size()), m_resolved.data(), values.data(), lengths.data(),
+                                  m_formats.data(), 0));
+            if (!r.ok())
+                throw m_driver.failure(r.r);
+        };
+        try {
+            // Inside a transaction of the caller's, a failed read must not take it down.
+            if (m_driver.keepsWorkOnFailure())
+                m_driver.guarded(declareIt);
+            else
+                declareIt();
+        } catch (...) {
+            m_cursor.clear();
+            m_driver.cursorOpenFailed();
+            throw;
+        }
+        m_cursorSerial = m_driver.transactionSerial();
+        // The rows of an earlier run are gone; its columns come again with the first page.
+        m_page = Result();
+        m_exhausted = false;
+        m_row = -1;
+    }
+
+    void fetch()
+    {
+        if (m_cursor.isEmpty() || m_cursorSerial != m_driver.transactionSerial())
+            throw core::DatabaseError(QStringLiteral("ORA-01002"), QStringLiteral("ORA-01002: fetch out of sequence"));
+        const QByteArray text = "FETCH FORWARD " + QByteArray::number(pageRows) + " FROM " + m_cursor;
+        Result r(PQexec(m_driver.handle(), text.constData()));
+        if (!r.ok()) {
+            const core::DatabaseError error = m_driver.failure(r.r);
+            closeCursor();
+            throw error;
+        }
+        m_page = std::move(r);
+        m_row = 0;
+        m_exhausted = PQntuples(m_page.r) < pageRows;
+    }
+
+    void closeCursor()
+    {
+        if (m_cursor.isEmpty())
+            return;
+        const QByteArray cursor = m_cursor;
+        m_cursor.clear();
+        if (m_cursorSerial != m_driver.transactionSerial())
+            return; // its transaction has ended, and the cursor with it
+        if (PQstatus(m_driver.handle()) == CONNECTION_OK && PQtransactionStatus(m_driver.handle()) == PQTRANS_INTRANS)
+            PQclear(PQexec(m_driver.handle(), ("CLOSE " + cursor).constData()));
+        m_driver.cursorClosed();
+    }
+
+    PgDriver& m_driver;
+    QByteArray m_text;
+    QStringList m_names;
+    bool m_reads = false;
+    bool m_control = false; // handles the transaction itself: never under a savepoint
+    std::vector<std::optional<QByteArray>> m_values;
+    std::vector<Oid> m_types;
+    std::vector<int> m_formats;
+    QByteArray m_prepared;
+    std::vector<Oid> m_preparedFor;
+    std::vector<Oid> m_resolved;
+    QByteArray m_cursor;
+    quint64 m_cursorSerial = 0;
+    Result m_page;
+    int m_row = -1;
+    bool m_started = false;
+    bool m_onRow = false;
+    bool m_exhausted = false;
+    qint64 m_seen = 0;    // rows of this run
+    bool m_small = false; // the last run gave less than a page
+};
+
+QString connectMessage(PGconn* conn)
+{
+    return conn ? QString::fromUtf8(PQerrorMessage(conn)).trimmed() : QStringLiteral("out of memory");
+}
+
+} // namespace
+
+PgDriver::PgDriver(pg_conn* conn, ErrorMapper mapper) : m_conn(conn), m_mapper(std::move(mapper))
+{
+    // The server's notices (warnings, hints) are not the user's business.
+    PQsetNoticeProcessor(m_conn, [](void*, const char*) {}, nullptr);
+}
+
+PgDriver::~PgDriver()
+{
+    PQfinish(m_conn);
+}
+
+std::unique_ptr<PgDriver> PgDriver::open(const ParamList& params, ErrorMapper mapper)
+{
+    const QByteArray server = params.value(QStringLiteral("SERVER NAME")).trimmed().toUtf8();
+    if (server.isEmpty())
+        throw core::DatabaseError(QStringLiteral("ORA-12162"), QStringLiteral("ORA-12162: TNS:net service name is incorrectly specified"));
+    const QByteArray user = params.value(QStringLiteral("USER NAME")).toUtf8();
+    QByteArray password = params.value(QStringLiteral("PASSWORD")).toUtf8();
+    // Cursors are read to the end (reports read every row): planned for the whole result.
+    QByteArray options = "-c datestyle=ISO,YMD -c intervalstyle=postgres -c bytea_output=hex -c standard_conforming_strings=on "
+                         "-c cursor_tuple_fraction=1";
+    const QString searchPath = params.value(QStringLiteral("SEARCH PATH")).trimmed();
+    if (!searchPath.isEmpty()) {
+        static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_$]*(,[A-Za-z_][A-Za-z0-9_$]*)*$"));
+        if (!plain.match(searchPath).hasMatch())
+            throw core::DatabaseError(QStringLiteral("ORA-12162"), QStringLiteral("ORA-12162: TNS:net service name is incorrectly specified"));
+        options += " -c search_path=" + searchPath.toUtf8();
+    }
+    std::vector<const char*> keys = {"dbname", "client_encoding", "options", "connect_timeout", "application_name"};
+    std::vector<const char*> values = {server.constData(), "UTF8", options.constData(), "10", "korva"};
+    if (!user.isEmpty()) {
+        keys.push_back("user");
+        values.push_back(user.constData());
+    }
+    if (!password.isEmpty()) {
+        keys.push_back("password");
+        values.push_back(password.constData());
+    }
+    keys.push_back(nullptr);
+    values.push_back(nullptr);
+    PGconn* conn = PQconnectdbParams(keys.data(), values.data(), 1);
+    password.fill('\0');
+    if (!conn || PQstatus(conn) != CONNECTION_OK) {
+        const QString message = connectMessage(conn);
+        PQfinish(conn);
+        throw pgConnectErrorAsOracle(message);
+    }
+    return std::make_unique<PgDriver>(conn, std::move(mapper));
+}
+
+QString PgDriver::name() const
+{
+    return QStringLiteral("POSTGRES");
+}
+
+core::DatabaseError PgDriver::failure(const pg_result* result) const
+{
+    PgFailure f;
+    auto field = [result](int code) {
+        const char* v = result ? PQresultErrorField(result, code) : nullptr;
+        return v ? QString::fromUtf8(v) : QString();
+    };
+    f.sqlState = field(PG_DIAG_SQLSTATE);
+    f.message = field(PG_DIAG_MESSAGE_PRIMARY);
+    f.schema = field(PG_DIAG_SCHEMA_NAME);
+    f.table = field(PG_DIAG_TABLE_NAME);
+    f.column = field(PG_DIAG_COLUMN_NAME);
+    f.constraint = field(PG_DIAG_CONSTRAINT_NAME);
+    if (PQstatus(m_conn) != CONNECTION_OK) {
+        f.sqlState = QStringLiteral("08006");
+        if (f.message.isEmpty())
+            f.message = connectMessage(m_conn);
+    } else if (f.sqlState.isEmpty()) {
+        f.sqlState = QStringLiteral("XX000");
+        f.message = connectMessage(m_conn);
+    }
+    return m_mapper ? m_mapper(f) : pgErrorAsOracle(f);
+}
+
+void PgDriver::exec(const QString& text)
+{
+    Result r(PQexec(m_conn, text.toUtf8().constData()));
+    if (!r.ok())
+        throw failure(r.r);
+}
+
+void PgDriver::guarded(const std::function<void()>& fn)
+{
+    if (PQtransactionStatus(m_conn) != PQTRANS_INTRANS) {
+        fn();
+        return;
+    }
+    // Oracle undoes a failed statement alone; PostgreSQL would lose the whole transaction.
+    exec(QStringLiteral("SAVEPOINT korva_statement"));
+    try {
+        fn();
+    } catch (...) {
+        PQclear(PQexec(m_conn, "ROLLBACK TO SAVEPOINT korva_statement; RELEASE SAVEPOINT korva_statement"));
+        throw;
+    }
+    exec(QStringLiteral("RELEASE SAVEPOINT korva_statement"));
+}
+
+void PgDriver::cursorOpening()
+{
+    if (!m_explicit && !m_implicit) {
+        exec(QStringLiteral("BEGIN"));
+        m_implicit = true;
+    }
+    ++m_cursors;
+}
+
+bool PgDriver::keepsWorkOnFailure() const
+{
+    return m_explicit || m_runs > 0;
+}
+
+void PgDriver::cursorOpenFailed()
+{
+    --m_cursors;
+    if (keepsWorkOnFailure())
+        return;
+    if (m_cursors == 0) {
+        endTransaction("ROLLBACK");
+    } else if (PQtransactionStatus(m_conn) == PQTRANS_INERROR) {
+        // The other cursors went down with the failed one.
+        endTransaction("ROLLBACK");
+    }
+}
+
+void PgDriver::cursorClosed()
+{
+    if (m_cursors > 0)
+        --m_cursors;
+    endImplicitIfIdle();
+}
+
+void PgDriver::endImplicitIfIdle()
+{
+    if (m_implicit && !m_explicit && m_cursors == 0 && m_runs == 0)
+        endTransaction("COMMIT");
+}
+
+void PgDriver::endTransaction(const char* how)
+{
+    m_explicit = false;
+    m_implicit = false;
+    m_cursors = 0;
+    ++m_serial;
+    Result r(PQexec(m_conn, how));
+    if (!r.ok())
+        throw failure(r.r);
+}
+
+std::unique_ptr<DriverStatement> PgDriver::prepare(const QString& text)
+{
+    if (text.trimmed().isEmpty())
+        throw core::DatabaseError(QString(), QStringLiteral("O comando SQL está vazio."));
+    return std::make_unique<PgStatement>(*this, text);
+}
+
+void PgDriver::run(const QString& text, const std::function<void(DriverStatement&)>& bind)
+{
+    const QStringList pieces = pg::splitStatements(text);
+    // Several statements run inside a transaction (the driver's own when none
+    // is open, committed at the end): each fails alone, under its savepoint, so
+    // what ran before a failure stays, and a text may open savepoints of its own.
+    if (pieces.size() > 1 && !m_explicit && !m_implicit) {
+        exec(QStringLiteral("BEGIN"));
+        m_implicit = true;
+    }
+    // A text that opens with a savepoint of its own is undone to it when it fails.
+    static const QRegularExpression leading(QStringLiteral("^SAVEPOINT\\s+(\\w+)$"), QRegularExpression::CaseInsensitiveOption);
+    const QString savepoint = pieces.isEmpty() ? QString() : leading.match(pieces.first()).captured(1);
+    ++m_runs;
+    try {
+        for (const QString& piece : pieces) {
+            PgStatement statement(*this, piece);
+            if (bind)
+                bind(statement);
+            while (statement.step()) {
+            }
+        }
+    } catch (...) {
+        --m_runs;
+        if (!savepoint.isEmpty() && PQtransactionStatus(m_conn) != PQTRANS_IDLE)
+            PQclear(PQexec(m_conn, QStringLiteral("ROLLBACK TO SAVEPOINT %1; RELEASE SAVEPOINT %1").arg(savepoint).toUtf8().constData()));
+        endImplicitIfIdle();
+        throw;
+    }
+    --m_runs;
+    endImplicitIfIdle();
+}
+
+void PgDriver::beginTransaction()
+{
+    if (m_explicit)
+        return;
+    if (!m_implicit)
+        exec(QStringLiteral("BEGIN"));
+    m_implicit = false;
+    m_explicit = true;
+}
+
+void PgDriver::commit()
+{
+    if (m_explicit || m_implicit)
+        endTransaction("COMMIT");
+}
+
+void PgDriver::rollback()
+{
+    if (m_explicit || m_implicit)
+        endTransaction("ROLLBACK");
+}
+
+bool PgDriver::inTransaction() const
+{
+    return m_explicit;
+}
+
+pg_conn* pgHandle(const Connection& connection)
+{
+    const auto* driver = dynamic_cast<const PgDriver*>(&connection.driver());
+    return driver ? driver->handle() : nullptr;
+}
+
+void registerPgDriver(Session& session)
+{
+    session.registerDriver(QStringLiteral("POSTGRES"), [](const ParamList& params) {
+        return std::make_shared<Connection>(PgDriver::open(params));
+    });
+}
+
+} // namespace db

@@ -1,0 +1,92 @@
+#pragma once
+
+// The PostgreSQL driver: the access layer over one libpq connection. Rows are
+// read through a server-side cursor, a page at a time, so a long result never
+// sits whole in memory and other statements may run on the connection while
+// it is being read.
+
+#include "platform/core/Errors.h"
+#include "platform/core/Export.h"
+#include "platform/db/Driver.h"
+#include "platform/db/drivers/PgErrors.h"
+
+#include <QString>
+#include <functional>
+#include <memory>
+
+struct pg_conn;
+struct pg_result;
+
+namespace db {
+
+class Connection;
+class ParamList;
+class Session;
+
+class KORVA_EXPORT PgDriver : public Driver {
+public:
+    using ErrorMapper = std::function<core::DatabaseError(const PgFailure&)>;
+
+    // Takes ownership of conn. Without a mapper, errors go through pgErrorAsOracle.
+    explicit PgDriver(pg_conn* conn, ErrorMapper mapper = {});
+    ~PgDriver() override;
+
+    // Connects with "SERVER NAME" (a postgresql:// URI or key=value text),
+    // "USER NAME" and "PASSWORD" (given to libpq in memory, never on a
+    // command line), and the optional "SEARCH PATH" (plain names separated by
+    // commas). Raises ORA-01017 for a refused log-in, ORA-12541 when the
+    // server cannot be reached.
+    static std::unique_ptr<PgDriver> open(const ParamList& params, ErrorMapper mapper = {});
+
+    pg_conn* handle() const { return m_conn; }
+
+    QString name() const override;
+    std::unique_ptr<DriverStatement> prepare(const QString& text) override;
+    void run(const QString& text, const std::function<void(DriverStatement&)>& bind = {}) override;
+    void beginTransaction() override;
+    void commit() override;
+    void rollback() override;
+    bool inTransaction() const override;
+
+    // Runs text with no parameters, rows dropped; raises on failure.
+    void exec(const QString& text);
+
+    // ---- for the driver's statements ----
+    // The error of a failed result (or of the connection when there is none).
+    core::DatabaseError failure(const pg_result* result) const;
+    // Runs fn so that its failure undoes only what it did: inside a
+    // transaction under a savepoint, otherwise as it stands.
+    void guarded(const std::function<void()>& fn);
+    // A cursor opens inside a transaction: the driver's own when none is open.
+    void cursorOpening();
+    void cursorOpenFailed();
+    // Whether a failed statement must leave the transaction usable (an
+    // explicit one, or a text of several statements being run).
+    bool keepsWorkOnFailure() const;
+    void cursorClosed();
+    // Counts transactions that ended: a cursor of an earlier one is gone.
+    quint64 transactionSerial() const { return m_serial; }
+    quint64 nextSerial() { return ++m_names; }
+
+private:
+    void endTransaction(const char* how);
+    void endImplicitIfIdle();
+
+    pg_conn* m_conn;
+    ErrorMapper m_mapper;
+    bool m_explicit = false;
+    bool m_implicit = false;
+    int m_cursors = 0;
+    int m_runs = 0; // texts of several statements being run
+    quint64 m_serial = 0;
+    quint64 m_names = 0;
+};
+
+// The libpq connection under a connection, or null when its driver is another.
+KORVA_EXPORT pg_conn* pgHandle(const Connection& connection);
+
+// Registers the driver "POSTGRES" in session: PgDriver::open over the
+// parameter list, no dialect translation.
+KORVA_EXPORT void registerPgDriver(Session& session);
+
+} // namespace db

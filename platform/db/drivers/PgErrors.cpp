@@ -1,0 +1,134 @@
+#include "platform/db/drivers/PgErrors.h"
+
+#include <QRegularExpression>
+#include <QStringList>
+
+namespace db {
+
+namespace {
+
+core::DatabaseError oraError(const char* code, const QString& text)
+{
+    const QString c = QString::fromLatin1(code);
+    return core::DatabaseError(c, c + QStringLiteral(": ") + text);
+}
+
+// The first double-quoted name of a PostgreSQL message, as Oracle shows names.
+QString quotedName(const QString& message)
+{
+    static const QRegularExpression re(QStringLiteral("\"([^\"]+)\""));
+    const auto m = re.match(message);
+    return m.hasMatch() ? QLatin1Char('"') + m.captured(1).toUpper() + QLatin1Char('"') : QString();
+}
+
+QString dotted(const QString& a, const QString& b)
+{
+    return a.isEmpty() ? b : a + QLatin1Char('.') + b;
+}
+
+} // namespace
+
+core::DatabaseError pgErrorAsOracle(const PgFailure& f)
+{
+    static const QRegularExpression oraPrefix(QStringLiteral("^(ORA-\\d{5}):"));
+    const auto m = oraPrefix.match(f.message);
+    if (m.hasMatch())
+        return core::DatabaseError(m.captured(1), f.message);
+
+    const QString& s = f.sqlState;
+    const QString cls = s.left(2);
+    if (s == QLatin1String("23505"))
+        return oraError("ORA-00001", QStringLiteral("unique constraint (%1) violated").arg(dotted(f.schema, f.constraint)));
+    if (s == QLatin1String("23502")) {
+        QStringList parts;
+        for (const QString& p : {f.schema, f.table, f.column})
+            if (!p.isEmpty())
+                parts << QLatin1Char('"') + p + QLatin1Char('"');
+        return oraError("ORA-01400", QStringLiteral("cannot insert NULL into (%1)").arg(parts.join(QLatin1Char('.'))));
+    }
+    if (s == QLatin1String("23503")) {
+        if (f.message.contains(QLatin1String("still referenced")) || f.message.contains(QLatin1String("update or delete")))
+            return oraError("ORA-02292", QStringLiteral("integrity constraint (%1) violated - child record found").arg(dotted(f.schema, f.constraint)));
+        return oraError("ORA-02291", QStringLiteral("integrity constraint (%1) violated - parent key not found").arg(dotted(f.schema, f.constraint)));
+    }
+    if (s == QLatin1String("23514"))
+        return oraError("ORA-02290", QStringLiteral("check constraint (%1) violated").arg(dotted(f.schema, f.constraint)));
+    if (s == QLatin1String("42P01"))
+        return oraError("ORA-00942", QStringLiteral("table or view does not exist"));
+    if (s == QLatin1String("42703"))
+        return oraError("ORA-00904", QStringLiteral("%1: invalid identifier").arg(quotedName(f.message)));
+    if (s == QLatin1String("42883")) {
+        if (f.message.startsWith(QLatin1String("operator")))
+            return oraError("ORA-00932", QStringLiteral("inconsistent datatypes"));
+        static const QRegularExpression fn(QStringLiteral("function ([^(\\s]+)\\("));
+        const auto fm = fn.match(f.message);
+        return oraError("ORA-00904", QStringLiteral("\"%1\": invalid identifier").arg(fm.hasMatch() ? fm.captured(1).toUpper() : QString()));
+    }
+    if (s == QLatin1String("42804") || s == QLatin1String("42846") || s == QLatin1String("42P18"))
+        return oraError("ORA-00932", QStringLiteral("inconsistent datatypes"));
+    if (s == QLatin1String("42702") || s == QLatin1String("42725"))
+        return oraError("ORA-00918", QStringLiteral("column ambiguously defined"));
+    if (s == QLatin1String("42803"))
+        return oraError("ORA-00979", QStringLiteral("not a GROUP BY expression"));
+    if (s == QLatin1String("42P20"))
+        return oraError("ORA-30483", QStringLiteral("window functions are not allowed here"));
+    if (s == QLatin1String("42601"))
+        return oraError("ORA-00900", QStringLiteral("invalid SQL statement"));
+    if (s == QLatin1String("42P07") || s == QLatin1String("42710"))
+        return oraError("ORA-00955", QStringLiteral("name is already used by an existing object"));
+    if (s == QLatin1String("42501"))
+        return oraError("ORA-01031", QStringLiteral("insufficient privileges"));
+    if (s == QLatin1String("22012"))
+        return oraError("ORA-01476", QStringLiteral("divisor is equal to zero"));
+    if (s == QLatin1String("22P02")) {
+        if (f.message.contains(QLatin1String("timestamp")) || f.message.contains(QLatin1String("date")))
+            return oraError("ORA-01858", QStringLiteral("a non-numeric character was found where a numeric was expected"));
+        return oraError("ORA-01722", QStringLiteral("invalid number"));
+    }
+    if (s == QLatin1String("22007"))
+        return oraError("ORA-01861", QStringLiteral("literal does not match format string"));
+    if (s == QLatin1String("22008"))
+        return oraError("ORA-01847", QStringLiteral("day of month must be between 1 and last day of month"));
+    if (s == QLatin1String("22003"))
+        return oraError("ORA-01438", QStringLiteral("value larger than specified precision allowed for this column"));
+    if (s == QLatin1String("22001"))
+        return oraError("ORA-12899", QStringLiteral("value too large for column"));
+    if (s == QLatin1String("21000"))
+        return oraError("ORA-01427", QStringLiteral("single-row subquery returns more than one row"));
+    if (s == QLatin1String("40P01"))
+        return oraError("ORA-00060", QStringLiteral("deadlock detected while waiting for resource"));
+    if (s == QLatin1String("55P03"))
+        return oraError("ORA-00054", QStringLiteral("resource busy and acquire with NOWAIT specified or timeout expired"));
+    if (s == QLatin1String("57014"))
+        return oraError("ORA-01013", QStringLiteral("user requested cancel of current operation"));
+    if (s == QLatin1String("25006"))
+        return oraError("ORA-16000", QStringLiteral("database or pluggable database open for read-only access"));
+    if (s == QLatin1String("34000"))
+        return oraError("ORA-01001", QStringLiteral("invalid cursor"));
+    if (s == QLatin1String("0A000"))
+        return oraError("ORA-03001", QStringLiteral("unimplemented feature"));
+    if (s == QLatin1String("28P01") || s == QLatin1String("28000"))
+        return oraError("ORA-01017", QStringLiteral("invalid username/password; logon denied"));
+    if (cls == QLatin1String("08") || s == QLatin1String("57P01") || s == QLatin1String("57P02") || s == QLatin1String("57P03"))
+        return oraError("ORA-03113", QStringLiteral("end-of-file on communication channel"));
+    if (cls == QLatin1String("53"))
+        return oraError("ORA-04030", QStringLiteral("out of process memory"));
+    if (cls == QLatin1String("XX") && f.message.contains(QLatin1String("corrupt")))
+        return oraError("ORA-01578", QStringLiteral("data block corrupted"));
+    return oraError("ORA-00600", QStringLiteral("internal error code, arguments: [postgres %1], [%2]").arg(s, f.message));
+}
+
+core::DatabaseError pgConnectErrorAsOracle(const QString& message)
+{
+    if (message.contains(QLatin1String("password authentication failed")) || message.contains(QLatin1String("no password supplied"))
+        || message.contains(QLatin1String("role \"")) || message.contains(QLatin1String("pg_hba.conf")))
+        return oraError("ORA-01017", QStringLiteral("invalid username/password; logon denied"));
+    if (message.contains(QLatin1String("database \"")) && message.contains(QLatin1String("does not exist")))
+        return oraError("ORA-12154", QStringLiteral("TNS:could not resolve the connect identifier specified"));
+    if (message.contains(QLatin1String("invalid connection option")) || message.contains(QLatin1String("invalid URI"))
+        || message.contains(QLatin1String("missing \"=\"")))
+        return oraError("ORA-12162", QStringLiteral("TNS:net service name is incorrectly specified"));
+    return oraError("ORA-12541", QStringLiteral("TNS:no listener"));
+}
+
+} // namespace db

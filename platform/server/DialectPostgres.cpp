@@ -1,0 +1,213 @@
+// Emission for PostgreSQL 15. Numbers are numeric, so arithmetic, sums and
+// comparisons are native; Oracle's conversions, formats and text rules come
+// from the functions of postgres/runtime.sql (schema korva_rt); the suite's
+// routines from the schema the routine table names. Tables are named by the
+// catalog's sqlRef as they are.
+
+#include "platform/server/DialectTranslator.h"
+
+#include <QRegularExpression>
+
+namespace server::dialect {
+
+namespace {
+
+QString call(const QString& function, const QStringList& args)
+{
+    return function + QLatin1Char('(') + args.join(QStringLiteral(", ")) + QLatin1Char(')');
+}
+
+QString rt(const char* name, const QStringList& args)
+{
+    return call(QStringLiteral("korva_rt.") + QLatin1String(name), args);
+}
+
+// An empty text is null.
+QString nonEmpty(const QString& sql)
+{
+    return QStringLiteral("NULLIF(%1, '')").arg(sql);
+}
+
+// A count or a position, which PostgreSQL takes as an integer: Oracle truncates.
+QString whole(const QString& sql)
+{
+    static const QRegularExpression integer(QStringLiteral("^-?\\d+$"));
+    if (integer.match(sql).hasMatch())
+        return sql;
+    return QStringLiteral("CAST(trunc(%1) AS integer)").arg(sql);
+}
+
+class PostgresBackend final : public Backend {
+public:
+    Target target() const override { return Target::Postgres; }
+    QString noOp() const override { return QStringLiteral("SELECT NULL WHERE false"); }
+    // The statements in order; the driver, which already keeps each statement
+    // of a transaction in a savepoint of its own, is the one to make them one
+    // unit (a savepoint here would be released with the driver's).
+    QString block(const QStringList& statements) const override { return statements.join(QStringLiteral(";\n")); }
+    QString setRole(const QString& role, const QString& password) const override
+    {
+        // The server checks the password and enables the role itself.
+        if (role.isEmpty())
+            return QStringLiteral("SELECT korva_rt.korva_set_role(NULL, NULL)");
+        return QStringLiteral("SELECT korva_rt.korva_set_role(%1, %2)").arg(quoteText(role), quoteText(password));
+    }
+    QString routine(const Routine& r, const QStringList& args) const override
+    {
+        return call(QString::fromLatin1(r.postgresFunction), args);
+    }
+    QString param(const QString& written, VK kind) const override
+    {
+        switch (kind) {
+        case VK::Number: return QStringLiteral("CAST(%1 AS numeric)").arg(written);
+        case VK::Text: return QStringLiteral("CAST(%1 AS text)").arg(written);
+        case VK::Date: return QStringLiteral("CAST(%1 AS timestamp(0))").arg(written);
+        case VK::Blob: return QStringLiteral("CAST(%1 AS bytea)").arg(written);
+        default: return written; // the server infers it from where it stands
+        }
+    }
+    QString dateLiteral(const QString& iso) const override { return QStringLiteral("CAST('%1' AS timestamp(0))").arg(iso); }
+    QString sysdate() const override { return QStringLiteral("korva_rt.sysdate()"); }
+    QString user() const override { return QStringLiteral("korva_rt.korva_user()"); }
+    QString textToNumber(const QString& sql) const override { return rt("to_number", {sql}); }
+    QString dateToText(const QString& sql) const override { return rt("date_text", {sql}); }
+    QString numberToText(const QString& sql) const override { return rt("to_char", {sql}); }
+    QString textToDate(const QString& sql) const override { return rt("to_date", {sql}); }
+    QString concat(const std::vector<Ex>& parts) const override
+    {
+        // concat() skips nulls; numbers are written as Oracle writes them.
+        QStringList list;
+        for (const Ex& p : parts)
+            list << (p.kind == VK::Text || p.kind == VK::Null ? p.sql : numberToText(p.sql));
+        return nonEmpty(variadicCall(QStringLiteral("concat"), list));
+    }
+    QString operand(const Ex& e) const { return e.kind == VK::Text ? textToNumber(e.sql) : e.sql; }
+    QString arith(QChar op, const Ex& a, const Ex& b) const override
+    {
+        // Numeric division even of whole numbers: 1/3 is not 0.
+        if (op == QLatin1Char('/'))
+            return QStringLiteral("(CAST(%1 AS numeric) / %2)").arg(operand(a), operand(b));
+        return QStringLiteral("(%1 %2 %3)").arg(operand(a), QString(op), operand(b));
+    }
+    QString chain(const QString& ops, const std::vector<Ex>& xs) const override
+    {
+        QString out = QStringLiteral("(") + operand(xs[0]);
+        for (qsizetype i = 0; i < ops.size(); ++i)
+            out += QLatin1Char(' ') + ops[i] + QLatin1Char(' ') + operand(xs[size_t(i) + 1]);
+        return out + QLatin1Char(')');
+    }
+    QString negate(const Ex& a) const override { return QStringLiteral("(-%1)").arg(textToNumber(a.sql)); }
+    QString dateAdd(const QString& date, const QString& days) const override
+    {
+        return QStringLiteral("CAST(%1 + CAST(%2 AS double precision) * interval '1 day' AS timestamp(0))").arg(date, days);
+    }
+    QString dateDiff(const QString& a, const QString& b) const override
+    {
+        return QStringLiteral("(EXTRACT(EPOCH FROM (%1 - %2)) / 86400)").arg(a, b);
+    }
+    QString same(const QString& a, const QString& b) const override { return a + QStringLiteral(" IS NOT DISTINCT FROM ") + b; }
+    QString limit(const QStringList& counts) const override
+    {
+        return counts.size() == 1 ? counts[0] : call(QStringLiteral("LEAST"), counts);
+    }
+    QString limitAtMost(const QString& p) const override { return QStringLiteral("CAST(GREATEST(0, floor(%1)) AS bigint)").arg(p); }
+    QString limitBelow(const QString& p) const override { return QStringLiteral("CAST(GREATEST(0, ceil(%1) - 1) AS bigint)").arg(p); }
+    QString limitOne(const QString& p) const override { return QStringLiteral("CASE WHEN %1 = 1 THEN 1 ELSE 0 END").arg(p); }
+    QString derivedAlias(int number) const override { return QStringLiteral(" AS \"korva_view_%1\"").arg(number); }
+    QString function(const QString& helper, const QStringList& a) const override;
+    // A column outside GROUP BY is refused unless grouped on its own table's key.
+    bool groupsByForm() const override { return true; }
+    QString sumOrAvg(const QString& fn, const QString& distinct, const QString& arg, const QString& over) const override
+    {
+        return fn + QLatin1Char('(') + distinct + arg + QLatin1Char(')') + over;
+    }
+    QString wmConcat(const QString& distinct, const QString& arg) const override
+    {
+        return QStringLiteral("string_agg(") + distinct + arg + QStringLiteral(", ',')");
+    }
+    QString extreme(bool greatest, const QStringList& args) const override
+    {
+        // PostgreSQL's GREATEST and LEAST skip nulls; Oracle's give null.
+        QStringList nulls;
+        for (const QString& a : args)
+            nulls << a + QStringLiteral(" IS NULL");
+        return QStringLiteral("CASE WHEN %1 THEN NULL ELSE %2 END")
+            .arg(nulls.join(QStringLiteral(" OR ")), call(greatest ? QStringLiteral("GREATEST") : QStringLiteral("LEAST"), args));
+    }
+};
+
+QString PostgresBackend::function(const QString& helper, const QStringList& a) const
+{
+    const QString h = helper;
+    auto is = [&](const char* name) { return h == QLatin1String(name); };
+    if (is("korva_to_char")) {
+        // a[2]: 0 a number, 1 a date, 2 decided by the value's type.
+        if (a[1] == QLatin1String("NULL"))
+            return a[2] == QLatin1String("1") ? rt("date_text", {a[0]}) : rt("to_char", {a[0]});
+        return rt("to_char", {a[0], a[1]});
+    }
+    if (is("korva_to_number"))
+        return rt("to_number", a);
+    if (is("korva_to_date")) {
+        if (a.size() == 1)
+            return rt("to_date", a);
+        return rt("to_date", {a[0], QStringLiteral("CAST(%1 AS text)").arg(a[1])});
+    }
+    if (is("korva_round") || is("korva_trunc")) {
+        const char* name = is("korva_round") ? "round" : "trunc";
+        const QString mode = a[2];
+        if (mode == QLatin1String("0")) {
+            if (a[1] == QLatin1String("NULL"))
+                return call(QLatin1String(name), {a[0]});
+            return call(QLatin1String(name), {a[0], whole(a[1])});
+        }
+        if (a[1] == QLatin1String("NULL"))
+            return rt(name, {a[0]});
+        return rt(name, {a[0], a[1]});
+    }
+    if (is("korva_chr"))
+        return call(QStringLiteral("chr"), {whole(a[0])});
+    if (is("korva_ascii"))
+        return call(QStringLiteral("ascii"), a);
+    if (is("korva_substr"))
+        return rt("substr", a);
+    if (is("korva_instr"))
+        return rt("instr", a);
+    if (is("korva_length"))
+        return call(QStringLiteral("length"), a);
+    if (is("upper") || is("lower"))
+        return call(h, a);
+    if (is("korva_initcap"))
+        return call(QStringLiteral("initcap"), a);
+    if (is("korva_ltrim") || is("korva_rtrim"))
+        return nonEmpty(call(h.mid(6), a));
+    if (is("korva_trim"))
+        return nonEmpty(call(QStringLiteral("btrim"), a));
+    if (is("korva_lpad") || is("korva_rpad")) {
+        QStringList args = a;
+        args[1] = whole(a[1]);
+        return nonEmpty(call(h.mid(6), args));
+    }
+    if (is("korva_replace"))
+        return rt("replace", a);
+    if (is("korva_concat"))
+        return nonEmpty(call(QStringLiteral("concat"), a));
+    if (is("korva_mod"))
+        return rt("mod", a);
+    if (is("korva_power") || is("korva_floor") || is("korva_ceil"))
+        return call(h.mid(6), a);
+    if (is("korva_add_months"))
+        return rt("add_months", a);
+    if (is("korva_last_day"))
+        return rt("last_day", a);
+    unimplemented(h + QStringLiteral(" on PostgreSQL"));
+}
+
+} // namespace
+
+std::unique_ptr<Backend> postgresBackend()
+{
+    return std::make_unique<PostgresBackend>();
+}
+
+} // namespace server::dialect

@@ -1,0 +1,328 @@
+#include "platform/server/PgServer.h"
+
+#include "platform/server/Auth.h"
+#include "platform/server/PgCluster.h"
+#include "platform/server/PgCopy.h"
+#include "platform/server/PgSchema.h"
+#include "platform/server/PgSqlText.h"
+#include "platform/server/StagingFolder.h"
+
+#include "platform/core/Errors.h"
+#include "platform/core/Secrets.h"
+#include "platform/db/Params.h"
+#include "platform/db/drivers/PgDriver.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QUrl>
+#include <QUrlQuery>
+#include <libpq-fe.h>
+
+namespace server::pg {
+
+namespace {
+
+const char* const ownerRole = "korva_owner";
+const char* const usersRole = "korva_users";
+
+QString literal(const QString& text)
+{
+    return QLatin1Char('\'') + QString(text).replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
+}
+
+QString ident(const QString& name)
+{
+    return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+}
+
+std::unique_ptr<db::PgDriver> connectAs(const QString& uri, const QString& user, const QString& password)
+{
+    db::ParamList params;
+    params.setValue(QStringLiteral("SERVER NAME"), uri);
+    if (!user.isEmpty())
+        params.setValue(QStringLiteral("USER NAME"), user);
+    if (!password.isEmpty())
+        params.setValue(QStringLiteral("PASSWORD"), password);
+    return db::PgDriver::open(params);
+}
+
+// The URI with another database name.
+QString withDatabase(const QString& uri, const QString& database)
+{
+    QUrl url(uri);
+    url.setPath(QLatin1Char('/') + database);
+    return url.toString(QUrl::FullyEncoded);
+}
+
+// A login role's password as the SCRAM verifier the server keeps: the clear
+// password never travels in a statement.
+QString verifier(db::PgDriver& admin, const QString& user, const QString& password)
+{
+    QByteArray pw = password.toUtf8();
+    char* v = PQencryptPasswordConn(admin.handle(), pw.constData(), user.toUtf8().constData(), "scram-sha-256");
+    pw.fill('\0');
+    if (!v)
+        throw core::Error(QStringLiteral("Não foi possível cifrar a senha de %1: %2").arg(user, QString::fromUtf8(PQerrorMessage(admin.handle())).trimmed()));
+    const QString out = QString::fromLatin1(v);
+    PQfreemem(v);
+    return out;
+}
+
+void addUser(db::PgDriver& admin, const QString& user, const QString& password, const QList<qint64>& companies)
+{
+    admin.exec(QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD %2 IN ROLE %3")
+                   .arg(ident(user), literal(verifier(admin, user, password)), QString::fromLatin1(usersRole)));
+    admin.exec(QStringLiteral("ALTER ROLE %1 SET search_path = korva_rt").arg(ident(user)));
+    for (qint64 c : companies)
+        admin.exec(QStringLiteral("INSERT INTO \"KORVA\".\"USUARIO_EMPRESA\" (\"USUARIO\", \"CODIGO_EMPRESA\") VALUES (%1, %2)")
+                       .arg(literal(user), QString::number(c)));
+}
+
+struct Loaded {
+    core::DeploymentSettings demo;
+    std::vector<core::DeploymentSettings> others;
+};
+
+// Everything of a deployment, into the database admin is connected to.
+Loaded load(db::PgDriver& admin, const QString& uri, const CreateOptions& options)
+{
+    Loaded out;
+    out.demo.server = uri;
+    out.demo.user = QString::fromLatin1(demoUserName);
+    out.demo.password = auth::randomSecret(20);
+    out.demo.rolePassword = auth::randomSecret(29);
+
+    admin.beginTransaction();
+    admin.exec(QStringLiteral("CREATE ROLE %1 NOLOGIN; CREATE ROLE %2 NOLOGIN").arg(QString::fromLatin1(ownerRole), QString::fromLatin1(usersRole)));
+    admin.exec(QStringLiteral("CREATE SCHEMA korva_rt AUTHORIZATION %1; CREATE SCHEMA korva_auth AUTHORIZATION %1").arg(QString::fromLatin1(ownerRole)));
+    for (const QString& s : schemaNames())
+        admin.exec(QStringLiteral("CREATE SCHEMA %1 AUTHORIZATION %2").arg(ident(s), QString::fromLatin1(ownerRole)));
+    admin.exec(QStringLiteral("CREATE EXTENSION IF NOT EXISTS pgcrypto SCHEMA korva_auth"));
+    // The runtime's text makes sure of its schema itself, which asks for the right to create one.
+    admin.exec(QStringLiteral("GRANT CREATE ON DATABASE %1 TO %2").arg(ident(QString::fromUtf8(PQdb(admin.handle()))), QString::fromLatin1(ownerRole)));
+
+    // The objects belong to the owner role, which the users are not.
+    admin.exec(QStringLiteral("SET ROLE %1; SET search_path = korva_rt").arg(QString::fromLatin1(ownerRole)));
+    for (const QString& statement : schemaDdl())
+        admin.exec(statement);
+    admin.exec(QString::fromUtf8(runtimeSql));
+    admin.exec(QString::fromUtf8(packagesSql));
+    admin.exec(QString::fromUtf8(authSql));
+    {
+        // The role's password: a bound value, hashed by the server.
+        auto st = admin.prepare(QStringLiteral("SELECT korva_auth.definir_senha_papel(:PAPEL, :SENHA)"));
+        st->bindText(0, QString::fromLatin1(roleName));
+        st->bindText(1, out.demo.rolePassword);
+        while (st->step()) {
+        }
+    }
+    admin.exec(QStringLiteral("RESET ROLE; RESET search_path"));
+    admin.exec(QStringLiteral("REVOKE CREATE ON DATABASE %1 FROM %2").arg(ident(QString::fromUtf8(PQdb(admin.handle()))), QString::fromLatin1(ownerRole)));
+
+    admin.exec(QStringLiteral("INSERT INTO \"KORVA\".\"PARAMETRO_SERVIDOR\" (\"NOME\", \"VALOR\") VALUES ('VERSAO_ESQUEMA', '1')"));
+    QList<qint64> companies;
+    if (options.demoData) {
+        CopySink sink(admin.handle());
+        const DemoSummary summary = generateDemoData(sink, options.seed, options.invoices);
+        sink.finish();
+        companies = summary.companies;
+        admin.exec(QStringLiteral("INSERT INTO \"KORVA\".\"PARAMETRO_SERVIDOR\" (\"NOME\", \"VALOR\") VALUES ('SEMENTE', %1), ('NOTAS', %2)")
+                       .arg(literal(QString::number(options.seed)), literal(QString::number(options.invoices))));
+    }
+    addUser(admin, out.demo.user, out.demo.password, companies);
+    if (options.demoData) {
+        // Users who may see only some of the companies.
+        const std::pair<const char*, QList<qint64>> users[] = {{"COMPRAS", {1, 2}}, {"FILIAL", {3}}};
+        for (const auto& [name, list] : users) {
+            core::DeploymentSettings s = out.demo;
+            s.user = QString::fromLatin1(name);
+            s.password = auth::randomSecret(20);
+            QList<qint64> granted;
+            for (qint64 c : list)
+                if (companies.contains(c))
+                    granted << c;
+            addUser(admin, s.user, s.password, granted);
+            out.others.push_back(s);
+        }
+    }
+
+    // Privileges: the users' group reads and writes the schema tables, behind
+    // the role check of every table's policy; korva_auth's tables stay closed.
+    QStringList grants;
+    for (const QString& s : schemaNames())
+        grants << QStringLiteral("GRANT USAGE ON SCHEMA %1 TO %2").arg(ident(s), QString::fromLatin1(usersRole))
+               << QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA %1 TO %2").arg(ident(s), QString::fromLatin1(usersRole));
+    grants << QStringLiteral("GRANT USAGE ON SCHEMA korva_rt, korva_auth TO %1").arg(QString::fromLatin1(usersRole))
+           << QStringLiteral("GRANT SELECT ON korva_rt.\"DUAL\" TO %1").arg(QString::fromLatin1(usersRole))
+           << QStringLiteral("REVOKE ALL ON ALL TABLES IN SCHEMA korva_auth FROM PUBLIC");
+    for (const QString& g : grants)
+        admin.exec(g);
+    // Under row-level security PostgreSQL lets a condition reach an index (or
+    // run before the policy) only if its operator is leakproof. Numeric
+    // comparisons cannot fail or reveal anything, but are not marked so; keys
+    // are numeric here, so without this no key lookup would use its index.
+    // Only a superuser may mark them: on an existing server without that
+    // right the tables stay correct, only slower.
+    if (QByteArray(PQparameterStatus(admin.handle(), "is_superuser")) == "on") {
+        for (const char* f : {"numeric_eq", "numeric_ne", "numeric_lt", "numeric_le", "numeric_gt", "numeric_ge", "numeric_cmp"})
+            admin.exec(QStringLiteral("ALTER FUNCTION pg_catalog.%1(numeric, numeric) LEAKPROOF").arg(QString::fromLatin1(f)));
+    }
+    for (const QString& table : schemaTables()) {
+        admin.exec(QStringLiteral("ALTER TABLE %1 ENABLE ROW LEVEL SECURITY").arg(table));
+        admin.exec(QStringLiteral("CREATE POLICY korva_papel ON %1 TO %2 USING ((SELECT korva_auth.papel_habilitado())) "
+                                  "WITH CHECK ((SELECT korva_auth.papel_habilitado()))").arg(table, QString::fromLatin1(usersRole)));
+        admin.exec(QStringLiteral("CREATE TRIGGER korva_papel BEFORE INSERT OR UPDATE OR DELETE OR TRUNCATE ON %1 "
+                                  "FOR EACH STATEMENT EXECUTE FUNCTION korva_auth.exigir_papel_gatilho()").arg(table));
+    }
+    admin.commit();
+    admin.exec(QStringLiteral("ANALYZE"));
+    return out;
+}
+
+void writeSettings(const QString& dir, const Loaded& loaded)
+{
+    loaded.demo.save(QDir(dir).filePath(QString::fromLatin1(core::DeploymentSettings::fileName)));
+    if (loaded.others.empty())
+        return;
+    const QString usersDir = QDir(dir).filePath(QStringLiteral("users"));
+    QDir().mkpath(usersDir);
+    QFile::setPermissions(usersDir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    for (const core::DeploymentSettings& s : loaded.others)
+        s.save(QDir(usersDir).filePath(s.user + QStringLiteral(".ini")));
+}
+
+} // namespace
+
+bool isDeployment(const QString& dir)
+{
+    if (isCluster(dir))
+        return true;
+    const QString settings = QDir(dir).filePath(QString::fromLatin1(core::DeploymentSettings::fileName));
+    if (!QFileInfo(settings).isFile() || QFileInfo(QDir(dir).filePath(schemaFileName(QStringLiteral("KORVA")))).isFile())
+        return false;
+    QFile f(settings);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    return f.readAll().contains("server=\"postgres");
+}
+
+QString deploymentUri(const QString& dir)
+{
+    if (isCluster(dir))
+        return clusterUri(dir);
+    return core::DeploymentSettings::load(QDir(dir).filePath(QString::fromLatin1(core::DeploymentSettings::fileName))).server;
+}
+
+core::DeploymentSettings createCluster(const QString& dir, const CreateOptions& options)
+{
+    if (dir.trimmed().isEmpty())
+        throw core::Error(QStringLiteral("Informe a pasta do banco de dados."));
+    if (options.invoices < 0)
+        throw core::Error(QStringLiteral("O número de notas não pode ser negativo."));
+    StagingFolder staging(dir);
+    const QString build = staging.path();
+    const QString target = QFileInfo(staging.target()).absoluteFilePath();
+
+    core::DeploymentSettings admin;
+    admin.user = QString::fromLatin1(adminUserName);
+    admin.password = auth::randomSecret(24);
+    initCluster(build, admin.user, admin.password);
+    startCluster(build);
+    Loaded loaded;
+    try {
+        const QString buildUri = clusterUri(build);
+        {
+            auto maintenance = connectAs(withDatabase(buildUri, QStringLiteral("postgres")), admin.user, admin.password);
+            maintenance->exec(QStringLiteral("CREATE DATABASE korva TEMPLATE template0 ENCODING 'UTF8' LC_COLLATE 'C' LC_CTYPE 'C.UTF-8'"));
+            maintenance->exec(QStringLiteral("REVOKE ALL ON DATABASE korva FROM PUBLIC"));
+        }
+        auto conn = connectAs(buildUri, admin.user, admin.password);
+        loaded = load(*conn, clusterUri(target), options);
+        conn->exec(QStringLiteral("GRANT CONNECT, TEMPORARY ON DATABASE korva TO korva_users, korva_owner"));
+        conn.reset();
+        stopCluster(build);
+    } catch (...) {
+        try {
+            stopCluster(build);
+        } catch (...) {
+        }
+        throw;
+    }
+    admin.server = clusterUri(target);
+    admin.rolePassword = loaded.demo.rolePassword;
+    writeSettings(build, loaded);
+    admin.save(QDir(build).filePath(QString::fromLatin1(adminSettingsFile)));
+    staging.commit();
+    return loaded.demo;
+}
+
+core::DeploymentSettings createAt(const QString& url, const QString& dir, const CreateOptions& options)
+{
+    if (!url.startsWith(QLatin1String("postgresql://")) && !url.startsWith(QLatin1String("postgres://")))
+        throw core::Error(QStringLiteral("Informe o servidor como um endereço postgresql://."));
+    if (QUrlQuery(QUrl(url)).hasQueryItem(QStringLiteral("password")) || !QUrl(url).password().isEmpty())
+        throw core::Error(QStringLiteral("A senha não vai no endereço do servidor: use o arquivo de senhas do PostgreSQL (~/.pgpass)."));
+    if (options.invoices < 0)
+        throw core::Error(QStringLiteral("O número de notas não pode ser negativo."));
+    StagingFolder staging(dir);
+    auto conn = connectAs(url, QString(), QString());
+    Loaded loaded = load(*conn, url, options);
+    const QString database = QString::fromUtf8(PQdb(conn->handle()));
+    conn->exec(QStringLiteral("GRANT CONNECT, TEMPORARY ON DATABASE %1 TO korva_users, korva_owner").arg(ident(database)));
+    conn.reset();
+    writeSettings(staging.path(), loaded);
+    staging.commit();
+    return loaded.demo;
+}
+
+bool isServer(const QString& server)
+{
+    return server.startsWith(QLatin1String("postgresql://")) || server.startsWith(QLatin1String("postgres://"))
+        || (!server.trimmed().isEmpty() && isDeployment(server));
+}
+
+std::shared_ptr<db::Connection> connect(const QString& server, const QString& user, const QString& password)
+{
+    const bool uri = server.startsWith(QLatin1String("postgresql://")) || server.startsWith(QLatin1String("postgres://"));
+    PgSession session = connectSession(uri ? server : deploymentUri(server), user, password);
+    // Translations are kept by text, then by the parameters' types, as the
+    // embedded server keeps them: a report reopens its statements often.
+    struct State {
+        Catalog catalog;
+        QHash<QString, QHash<QString, QString>> translations;
+    };
+    auto state = std::make_shared<State>();
+    state->catalog = std::move(session.catalog);
+    auto translator = [state](const QString& text, const QHash<QString, db::ParamType>& types) -> QString {
+        QString key;
+        QStringList names = types.keys();
+        names.sort();
+        for (const QString& name : names)
+            key += name + QLatin1Char('=') + QString::number(int(types.value(name))) + QLatin1Char(',');
+        auto byText = state->translations.constFind(text);
+        if (byText != state->translations.constEnd()) {
+            auto cached = byText->constFind(key);
+            if (cached != byText->constEnd())
+                return cached.value();
+        }
+        const QString out = translate(text, types, state->catalog, Target::Postgres);
+        if (state->translations.size() > 512)
+            state->translations.clear();
+        state->translations[text].insert(key, out);
+        return out;
+    };
+    return std::make_shared<db::Connection>(std::move(session.driver), translator);
+}
+
+PgSession connectSession(const QString& uri, const QString& user, const QString& password)
+{
+    auto driver = connectAs(uri, user, password);
+    driver->exec(sessionDdl());
+    PgSession session;
+    session.catalog = readCatalog(driver->handle());
+    session.driver = std::move(driver);
+    return session;
+}
+
+} // namespace server::pg

@@ -1,0 +1,195 @@
+// The same generated year on both servers: the embedded SQLite server and the
+// run's PostgreSQL cluster, made with the same seed. The six report
+// statements give the same rows, and korva-notas draws the same pages of the
+// four layouts (page model compared item by item, the print date and time
+// aside).
+
+#include "PgTestCluster.h"
+
+#include "module/invoices/NotasQueries.h"
+#include "platform/core/DateTime.h"
+#include "platform/db/Database.h"
+#include "platform/db/Query.h"
+#include "platform/db/Session.h"
+#include "platform/server/Server.h"
+#include "support/TempDir.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+namespace {
+
+// One SQLite database of the cluster's seed and size for the whole program.
+class BothServers : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_tmp = new testsupport::TempDir;
+        server::CreateOptions options;
+        options.seed = pgtest::clusterSeed;
+        options.invoices = pgtest::clusterInvoices;
+        options.kdfIterations = 1;
+        server::createDatabase(sqliteDir(), options);
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_tmp;
+        s_tmp = nullptr;
+    }
+    static QString sqliteDir() { return s_tmp->filePath(QStringLiteral("sqlite")); }
+    static QString outFile(const QString& name) { return s_tmp->filePath(name); }
+
+    static testsupport::TempDir* s_tmp;
+};
+
+testsupport::TempDir* BothServers::s_tmp = nullptr;
+
+// The current row as text, each value with its kind.
+QString rowText(db::DataSet& ds)
+{
+    {
+        QStringList row;
+        for (int i = 0; i < ds.fieldCount(); ++i) {
+            const core::Any v = ds.field(i).value();
+            QString text;
+            if (v.isNullOrEmpty())
+                text = QStringLiteral("null");
+            else if (v.kind() == core::Any::Kind::DateTime)
+                text = QStringLiteral("date:") + v.toDateTime().toIso();
+            else if (v.kind() == core::Any::Kind::Double || v.kind() == core::Any::Kind::Int64)
+                text = QStringLiteral("number:") + QString::number(v.toDouble(), 'g', 15);
+            else
+                text = QStringLiteral("text:") + v.toText();
+            row << ds.field(i).fieldName().toUpper() + QLatin1Char('=') + text;
+        }
+        return row.join(QLatin1Char('|'));
+    }
+}
+
+QStringList rowsOf(db::DataSet& ds)
+{
+    QStringList out;
+    for (ds.first(); !ds.eof() && !ds.isEmpty(); ds.next())
+        out << rowText(ds);
+    return out;
+}
+
+// The six statements over the year, as the layouts run them: the four report
+// statements, and the two detail statements for every item and invoice.
+std::map<QString, QStringList> sixStatements(const QString& dir)
+{
+    const core::DeploymentSettings s = core::DeploymentSettings::load(QDir(dir).filePath(QStringLiteral("notaentrada.ini")));
+    db::Session session;
+    db::Database database(session);
+    database.setDatabaseName(QStringLiteral("Data_Base"));
+    database.adopt(session.addConnection(server::connect(dir, s.user, s.password)));
+    for (const QString& text : {QStringLiteral("SET ROLE KORVA_USER IDENTIFIED BY \"%1\"").arg(s.rolePassword),
+                                QStringLiteral("BEGIN KORVA.SET_NLS_PARAMETERS; END;"),
+                                QStringLiteral("BEGIN KORVA.PKG_KORVA.SET_EMPRESA(1); END;")}) {
+        db::Query q;
+        q.setDatabase(&database);
+        q.setSqlText(text);
+        q.execSQL();
+    }
+    FiltroNotas filtro;
+    filtro.inicial = core::DateTime::fromParts(2026, 1, 1);
+    filtro.dataFinal = core::DateTime::fromParts(2026, 12, 31);
+    NotasQueries holder(database);
+    std::map<QString, QStringList> out;
+    for (const QString& nome : {QStringLiteral("Q_NotasData"), QStringLiteral("Q_NotasFornecedor"), QStringLiteral("Q_NotasNota")}) {
+        db::Query& q = holder.consulta(nome);
+        NotasQueries::vinculaFiltros(q, filtro);
+        q.open();
+        out[nome] = rowsOf(q);
+        q.close();
+    }
+    db::Query& itens = holder.Q_NotasItens;
+    NotasQueries::vinculaFiltros(itens, filtro);
+    itens.open();
+    for (itens.first(); !itens.eof(); itens.next()) {
+        out[QStringLiteral("Q_NotasItens")] << rowText(itens);
+        holder.Q_DadosPatrimonial.close();
+        holder.Q_DadosPatrimonial.open();
+        out[QStringLiteral("Q_DadosPatrimonial")] << rowsOf(holder.Q_DadosPatrimonial);
+        holder.Q_Vencimentos.close();
+        holder.Q_Vencimentos.open();
+        out[QStringLiteral("Q_Vencimentos")] << rowsOf(holder.Q_Vencimentos);
+    }
+    itens.close();
+    return out;
+}
+
+TEST_F(BothServers, TheSixStatementsGiveTheSameRows)
+{
+    const auto expected = sixStatements(sqliteDir());
+    const auto got = sixStatements(pgtest::clusterDir());
+    ASSERT_EQ(expected.size(), 6u);
+    for (const auto& [nome, rows] : expected) {
+        SCOPED_TRACE(nome.toStdString());
+        const QStringList& other = got.at(nome);
+        EXPECT_GT(rows.size(), 0);
+        ASSERT_EQ(other.size(), rows.size());
+        for (int i = 0; i < rows.size(); ++i)
+            ASSERT_EQ(other[i].toStdString(), rows[i].toStdString()) << "row " << i;
+    }
+}
+
+QJsonObject pagesOf(const QString& dir, const QStringList& layout, const QString& out)
+{
+    QProcess p;
+    QStringList args = {QStringLiteral("--db"), dir, QStringLiteral("--inicial"), QStringLiteral("01/01/2026"), QStringLiteral("--final"),
+                        QStringLiteral("31/12/2026"), QStringLiteral("--saida"), out};
+    p.start(QStringLiteral(KORVA_NOTAS), args + layout);
+    EXPECT_TRUE(p.waitForFinished(240000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    QFile f(out);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << out.toStdString();
+    return QJsonDocument::fromJson(f.readAll()).object();
+}
+
+TEST_F(BothServers, TheFourLayoutsDrawTheSamePages)
+{
+    // The print date and time stand on every page; the rest must match.
+    static const QRegularExpression printed(QStringLiteral("^\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d$"));
+    const QStringList layouts[] = {
+        {QStringLiteral("--tipo"), QStringLiteral("itens"), QStringLiteral("--vencimentos"), QStringLiteral("--patrimonio")},
+        {QStringLiteral("--tipo"), QStringLiteral("notas"), QStringLiteral("--agrupamento"), QStringLiteral("data")},
+        {QStringLiteral("--tipo"), QStringLiteral("notas"), QStringLiteral("--agrupamento"), QStringLiteral("fornecedor")},
+        {QStringLiteral("--tipo"), QStringLiteral("notas"), QStringLiteral("--agrupamento"), QStringLiteral("nota")},
+    };
+    int n = 0;
+    for (const QStringList& layout : layouts) {
+        SCOPED_TRACE(layout.join(QLatin1Char(' ')).toStdString());
+        ++n;
+        const QJsonArray expected = pagesOf(sqliteDir(), layout, outFile(QStringLiteral("sqlite-%1.json").arg(n)))[QStringLiteral("pages")].toArray();
+        const QJsonArray got = pagesOf(pgtest::clusterDir(), layout, outFile(QStringLiteral("pg-%1.json").arg(n)))[QStringLiteral("pages")].toArray();
+        ASSERT_GT(expected.size(), 1);
+        ASSERT_EQ(got.size(), expected.size());
+        int dates = 0;
+        for (int page = 0; page < expected.size(); ++page) {
+            const QJsonArray a = expected[page].toObject()[QStringLiteral("items")].toArray();
+            const QJsonArray b = got[page].toObject()[QStringLiteral("items")].toArray();
+            ASSERT_EQ(b.size(), a.size()) << "page " << page + 1;
+            for (int i = 0; i < a.size(); ++i) {
+                QJsonObject x = a[i].toObject(), y = b[i].toObject();
+                if (printed.match(x.value(QStringLiteral("text")).toString()).hasMatch()
+                    && printed.match(y.value(QStringLiteral("text")).toString()).hasMatch()) {
+                    x.remove(QStringLiteral("text"));
+                    y.remove(QStringLiteral("text"));
+                    ++dates;
+                }
+                ASSERT_EQ(QJsonDocument(y).toJson(QJsonDocument::Compact).toStdString(), QJsonDocument(x).toJson(QJsonDocument::Compact).toStdString())
+                    << "page " << page + 1 << ", item " << i;
+            }
+        }
+        EXPECT_GE(dates, expected.size()); // the print date was there to leave aside
+    }
+}
+
+} // namespace

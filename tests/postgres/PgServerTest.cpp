@@ -1,0 +1,300 @@
+// The suite's server on PostgreSQL, on the run's private cluster: log-in with
+// the user's own password, schema tables closed until the role is enabled
+// with its password (checked by the server), each session's own rows and
+// state, the same demo rows and routine results as the embedded server, and
+// a read that keeps its snapshot while another session writes.
+
+#include "PgTestCluster.h"
+
+#include "platform/core/Errors.h"
+#include "platform/server/Admin.h"
+#include "platform/server/Server.h"
+#include "platform/server/SessionState.h"
+#include "support/TempDir.h"
+
+#include <QDir>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+using pgtest::rows;
+
+namespace {
+
+const QString roleOn()
+{
+    return QStringLiteral("SELECT korva_set_role('KORVA_USER', '%1')").arg(pgtest::settings(QStringLiteral("notaentrada.ini")).rolePassword);
+}
+
+TEST(PgServer, UsersLogInWithTheirOwnPasswordOnly)
+{
+    const core::DeploymentSettings demo = pgtest::settings(QStringLiteral("notaentrada.ini"));
+    const core::DeploymentSettings compras = pgtest::settings(QStringLiteral("users/COMPRAS.ini"));
+    const std::pair<QString, QString> refused[] = {
+        {demo.user, demo.password + QStringLiteral("X")},
+        {demo.user, compras.password},
+        {QStringLiteral("NINGUEM"), demo.password},
+        {demo.user, QString()},
+    };
+    for (const auto& [user, password] : refused) {
+        try {
+            server::pg::connectSession(demo.server, user, password);
+            ADD_FAILURE() << "logged in as " << user.toStdString();
+        } catch (const core::DatabaseError& e) {
+            EXPECT_EQ(e.code(), QStringLiteral("ORA-01017")) << e.message().toStdString();
+        }
+    }
+    auto s = pgtest::session(QStringLiteral("users/COMPRAS.ini"));
+    EXPECT_EQ(rows(*s.driver, QStringLiteral("SELECT korva_user()")).at(0).at(0).toText(), QStringLiteral("COMPRAS"));
+}
+
+TEST(PgServer, SchemaTablesOpenOnlyOnceTheRoleIsEnabledWithItsPassword)
+{
+    auto s = pgtest::session();
+    db::Driver& d = *s.driver;
+    // Writes are refused; reads see no row at all (a refusal that depended on
+    // the rows would tell which exist).
+    const QString refused[] = {
+        QStringLiteral("INSERT INTO \"KORVA_GER\".\"OBJETO_CUSTO\" (\"CODIGO_OBJETO_CUSTO\", \"DESCRICAO\") VALUES (-1, 'x')"),
+        QStringLiteral("DELETE FROM \"KORVA_FIS\".\"EMPRESA\" WHERE \"CODIGO_EMPRESA\" = 999"),
+        QStringLiteral("UPDATE \"KORVA_MAT\".\"NOTA_ENTRADA\" SET \"OBSERVACAO\" = 'x' WHERE \"SEQUENCIAL_NOTA_ENTRADA\" < 0"),
+    };
+    const QString hidden[] = {
+        QStringLiteral("SELECT count(*) FROM \"KORVA_MAT\".\"NOTA_ENTRADA\""),
+        QStringLiteral("SELECT count(*) FROM \"KORVA_MAT\".\"NOTA_ENTRADA\" WHERE \"SEQUENCIAL_NOTA_ENTRADA\" = 1"),
+        QStringLiteral("SELECT count(*) FROM \"KORVA\".\"EMPRESAS_PERMITIDAS\""),
+        QStringLiteral("SELECT count(*) FROM \"KORVA_FIN\".\"V_TITULO_PAGAR\""),
+    };
+    auto expectClosed = [&](const char* when) {
+        for (const QString& sql : refused)
+            EXPECT_EQ(pgtest::errorCode(d, sql), QStringLiteral("ORA-00942")) << when << ": " << sql.toStdString();
+        for (const QString& sql : hidden)
+            EXPECT_EQ(rows(d, sql).at(0).at(0).toDouble(), 0.0) << when << ": " << sql.toStdString();
+    };
+    expectClosed("before");
+    // A table of the session's own under the mark's name is no mark.
+    d.run(QStringLiteral("CREATE TEMP TABLE korva_papel_habilitado (papel text)"));
+    expectClosed("own table");
+    d.run(QStringLiteral("DROP TABLE pg_temp.korva_papel_habilitado"));
+    EXPECT_EQ(pgtest::errorCode(d, QStringLiteral("SELECT korva_set_role('KORVA_USER', 'ERRADA')")), QStringLiteral("ORA-01979"));
+    EXPECT_EQ(pgtest::errorCode(d, QStringLiteral("SELECT korva_set_role('KORVA_USER', NULL)")), QStringLiteral("ORA-01979"));
+    EXPECT_EQ(pgtest::errorCode(d, QStringLiteral("SELECT korva_set_role('OUTRO', 'X')")), QStringLiteral("ORA-01919"));
+    expectClosed("wrong password");
+
+    rows(d, roleOn());
+    EXPECT_EQ(rows(d, hidden[0]).at(0).at(0).toDouble(), double(pgtest::clusterInvoices));
+    EXPECT_EQ(rows(d, hidden[2]).at(0).at(0).toDouble(), 4.0);
+    EXPECT_EQ(pgtest::errorCode(d, refused[1]), QString());
+    // The keys stay closed, role or not; the mark cannot be dropped by the user.
+    EXPECT_EQ(pgtest::errorCode(d, QStringLiteral("SELECT * FROM korva_auth.papel")), QStringLiteral("ORA-01031"));
+    EXPECT_EQ(pgtest::errorCode(d, QStringLiteral("DROP TABLE pg_temp.korva_papel_habilitado")), QStringLiteral("ORA-01031"));
+    // Another session of the same user does not share it.
+    auto other = pgtest::session();
+    EXPECT_EQ(rows(*other.driver, hidden[0]).at(0).at(0).toDouble(), 0.0);
+    EXPECT_EQ(pgtest::errorCode(*other.driver, refused[0]), QStringLiteral("ORA-00942"));
+
+    rows(d, QStringLiteral("SELECT korva_set_role(NULL, NULL)"));
+    expectClosed("after SET ROLE NONE");
+}
+
+TEST(PgServer, EachSessionKeepsItsOwnRowsCompanyAndSettings)
+{
+    auto a = pgtest::session();
+    auto b = pgtest::session();
+    for (auto* s : {&a, &b})
+        rows(*s->driver, roleOn());
+    a.driver->run(QStringLiteral("INSERT INTO pg_temp.\"CLAUSULA_IN\" (\"CHAVE\", \"NUMERO\") VALUES (1, 10), (1, 20)"));
+    a.driver->run(QStringLiteral("INSERT INTO pg_temp.\"KORVA_SESSION\" (\"NAME\", \"C_VALUE\", \"N_VALUE\") VALUES ('*BDE*LANGUAGE', '3', 1)"));
+    b.driver->run(QStringLiteral("INSERT INTO pg_temp.\"CLAUSULA_IN\" (\"CHAVE\", \"NUMERO\") VALUES (1, 99)"));
+    rows(*a.driver, QStringLiteral("SELECT korva_set_empresa(2), korva_set_nls_parameters()"));
+    EXPECT_EQ(rows(*a.driver, QStringLiteral("SELECT sum(\"NUMERO\") FROM pg_temp.\"CLAUSULA_IN\"")).at(0).at(0).toDouble(), 30.0);
+    EXPECT_EQ(rows(*b.driver, QStringLiteral("SELECT sum(\"NUMERO\") FROM pg_temp.\"CLAUSULA_IN\"")).at(0).at(0).toDouble(), 99.0);
+    EXPECT_EQ(rows(*b.driver, QStringLiteral("SELECT count(*) FROM pg_temp.\"KORVA_SESSION\"")).at(0).at(0).toDouble(), 0.0);
+    EXPECT_EQ(rows(*a.driver, QStringLiteral("SELECT korva_get_empresa()")).at(0).at(0).toDouble(), 2.0);
+    EXPECT_TRUE(rows(*b.driver, QStringLiteral("SELECT korva_get_empresa()")).at(0).at(0).isNull());
+    EXPECT_EQ(rows(*a.driver, QStringLiteral("SELECT current_setting('korva.nls_date_format', true)")).at(0).at(0).toText(), QStringLiteral("DD/MM/YYYY"));
+    EXPECT_TRUE(rows(*b.driver, QStringLiteral("SELECT current_setting('korva.nls_date_format', true)")).at(0).at(0).isNull());
+    // The catalog names the session's own tables.
+    EXPECT_EQ(a.catalog.find(QStringLiteral("KORVA.CLAUSULA_IN"))->sqlRef, QStringLiteral("pg_temp.\"CLAUSULA_IN\""));
+    EXPECT_EQ(a.catalog.find(QStringLiteral("KORVA_MAT.NOTA_ENTRADA"))->sqlRef, QStringLiteral("\"KORVA_MAT\".\"NOTA_ENTRADA\""));
+    EXPECT_EQ(a.catalog.find(QStringLiteral("KORVA_MAT.NOTA_ENTRADA"))->key, QStringLiteral("SEQUENCIAL_NOTA_ENTRADA"));
+    EXPECT_EQ(a.catalog.find(QStringLiteral("KORVA.USUARIO")), nullptr);
+}
+
+// Every row of every table as text, in key order: numbers as numbers, dates
+// as ISO text, bytes in hex.
+QStringList sqliteRows(sqlite3* db, const QString& schema, const QString& table)
+{
+    QStringList out;
+    sqlite3_stmt* st = nullptr;
+    const QByteArray sql = QStringLiteral("SELECT * FROM \"%1\".\"%2\" ORDER BY 1, 2").arg(schema, table).toUtf8();
+    EXPECT_EQ(sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr), SQLITE_OK) << sql.constData();
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        QStringList row;
+        for (int i = 0; i < sqlite3_column_count(st); ++i) {
+            switch (sqlite3_column_type(st, i)) {
+            case SQLITE_NULL: row << QStringLiteral("-"); break;
+            case SQLITE_INTEGER:
+            case SQLITE_FLOAT: row << QString::number(sqlite3_column_double(st, i), 'g', 17); break;
+            case SQLITE_BLOB:
+                row << QString::fromLatin1(QByteArray(static_cast<const char*>(sqlite3_column_blob(st, i)), sqlite3_column_bytes(st, i)).toHex());
+                break;
+            default: row << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)));
+            }
+        }
+        out << row.join(QLatin1Char('|'));
+    }
+    sqlite3_finalize(st);
+    return out;
+}
+
+QStringList pgRows(db::Driver& d, const QString& schema, const QString& table)
+{
+    QStringList out;
+    for (const pgtest::Row& r : rows(d, QStringLiteral("SELECT * FROM \"%1\".\"%2\" ORDER BY 1, 2").arg(schema, table))) {
+        QStringList row;
+        for (const core::Any& v : r) {
+            if (v.isNull())
+                row << QStringLiteral("-");
+            else if (v.kind() == core::Any::Kind::Double || v.kind() == core::Any::Kind::Int64)
+                row << QString::number(v.toDouble(), 'g', 17);
+            else if (v.kind() == core::Any::Kind::DateTime)
+                row << v.toDateTime().toIso();
+            else if (v.kind() == core::Any::Kind::Bytes)
+                row << QString::fromLatin1(v.toBytes().toHex());
+            else
+                row << v.toText();
+        }
+        out << row.join(QLatin1Char('|'));
+    }
+    return out;
+}
+
+TEST(PgServer, TheSameSeedGivesTheSameRowsOnBothServers)
+{
+    testsupport::TempDir tmp;
+    const QString dir = tmp.filePath(QStringLiteral("db"));
+    server::CreateOptions options;
+    options.seed = pgtest::clusterSeed;
+    options.invoices = pgtest::clusterInvoices;
+    options.kdfIterations = 1;
+    server::createDatabase(dir, options);
+    server::AdminSession sqlite(dir);
+    auto pg = pgtest::admin();
+    int tables = 0;
+    for (const auto& t : rows(*pg, QStringLiteral("SELECT table_schema::text, table_name::text FROM information_schema.tables "
+                                                   "WHERE table_schema LIKE 'KORVA%' AND table_type = 'BASE TABLE' ORDER BY 1, 2"))) {
+        const QString schema = t.at(0).toText(), table = t.at(1).toText();
+        if (table == QLatin1String("USUARIO_EMPRESA") || table == QLatin1String("PARAMETRO_SERVIDOR"))
+            continue; // users and creation notes, not demo rows
+        SCOPED_TRACE((schema + QLatin1Char('.') + table).toStdString());
+        const QStringList expected = sqliteRows(sqlite.handle(), schema, table);
+        const QStringList got = pgRows(*pg, schema, table);
+        ASSERT_EQ(got.size(), expected.size());
+        for (int i = 0; i < got.size(); ++i)
+            ASSERT_EQ(got[i].toStdString(), expected[i].toStdString()) << "row " << i;
+        ++tables;
+    }
+    EXPECT_GE(tables, 15);
+}
+
+TEST(PgServer, TheSuitesRoutinesAnswerAsOnTheEmbeddedServer)
+{
+    testsupport::TempDir tmp;
+    const QString dir = tmp.filePath(QStringLiteral("db"));
+    server::CreateOptions options;
+    options.seed = pgtest::clusterSeed;
+    options.invoices = pgtest::clusterInvoices;
+    options.kdfIterations = 1;
+    const core::DeploymentSettings local = server::createDatabase(dir, options);
+    auto embedded = server::connect(dir, local.user, local.password);
+    auto oracle = [&](const QString& text) {
+        return rows(embedded->driver(), embedded->translate(text, {}));
+    };
+    oracle(QStringLiteral("SET ROLE KORVA_USER IDENTIFIED BY %1").arg(local.rolePassword));
+    const auto expected = oracle(QStringLiteral("SELECT SEQUENCIAL_NOTA_ENTRADA, KORVA_MAT.CUSTO_TOTAL_NOTA(SEQUENCIAL_NOTA_ENTRADA) "
+                                                "FROM KORVA_MAT.NOTA_ENTRADA ORDER BY 1"));
+    auto s = pgtest::session();
+    rows(*s.driver, roleOn());
+    const auto got = rows(*s.driver, QStringLiteral("SELECT \"SEQUENCIAL_NOTA_ENTRADA\", korva_custo_total_nota(\"SEQUENCIAL_NOTA_ENTRADA\") "
+                                                    "FROM \"KORVA_MAT\".\"NOTA_ENTRADA\" ORDER BY 1"));
+    ASSERT_EQ(got.size(), expected.size());
+    for (size_t i = 0; i < got.size(); ++i) {
+        EXPECT_EQ(got[i][0].toDouble(), expected[i][0].toDouble());
+        EXPECT_EQ(got[i][1].toDouble(), expected[i][1].toDouble()) << "invoice " << got[i][0].toDouble();
+    }
+
+    const QString messages[] = {
+        QStringLiteral("ORA-01476: divisor is equal to zero"),
+        QStringLiteral("ORA-20001: Lançamento sem conta contábil\nORA-06512: at \"KORVA_FIS.PKG\", line 10"),
+        QStringLiteral("ORA-00942: table or view does not exist"),
+        QStringLiteral("ORA-12345: algo sem tradução"),
+        QStringLiteral("texto sem código"),
+    };
+    for (const QString& m : messages) {
+        const auto r = rows(*s.driver, QStringLiteral("SELECT korva_mensagem_erro(:T)"), [&](db::DriverStatement& st) { st.bindText(0, m); });
+        EXPECT_EQ(r.at(0).at(0).toText(), server::mensagemErro(m)) << m.toStdString();
+    }
+
+    auto compras = pgtest::session(QStringLiteral("users/COMPRAS.ini"));
+    for (const auto& [empresa, allowed] : std::vector<std::pair<int, double>>{{1, 1.0}, {2, 1.0}, {3, 0.0}, {9, 0.0}}) {
+        const auto r = rows(*compras.driver, QStringLiteral("SELECT korva_permissao_empresa(:E)"),
+                            [&, e = empresa](db::DriverStatement& st) { st.bindInteger(0, e); });
+        EXPECT_EQ(r.at(0).at(0).toDouble(), allowed) << empresa;
+    }
+}
+
+TEST(PgServer, AReadKeepsItsSnapshotWhileAnotherSessionWrites)
+{
+    auto s = pgtest::session();
+    db::Driver& d = *s.driver;
+    rows(d, roleOn());
+    auto writer = pgtest::admin();
+    const QString countItems = QStringLiteral("SELECT count(*) FROM \"KORVA_MAT\".\"ITEM_ENTRADA\"");
+    const double before = rows(d, countItems).at(0).at(0).toDouble();
+    ASSERT_GT(before, 500.0); // more than one page of the cursor
+
+    auto read = d.prepare(QStringLiteral("SELECT \"SEQUENCIAL_ITEM_ENTRADA\" FROM \"KORVA_MAT\".\"ITEM_ENTRADA\" ORDER BY 1"));
+    ASSERT_TRUE(read->step());
+    writer->exec(QStringLiteral("INSERT INTO \"KORVA_MAT\".\"ITEM_ENTRADA\" (\"SEQUENCIAL_ITEM_ENTRADA\", \"SEQUENCIAL_NOTA_ENTRADA\") "
+                                "SELECT 900000000 + g, -1 FROM generate_series(1, 700) g"));
+    struct Cleanup {
+        db::PgDriver& w;
+        ~Cleanup() { w.exec(QStringLiteral("DELETE FROM \"KORVA_MAT\".\"ITEM_ENTRADA\" WHERE \"SEQUENCIAL_NOTA_ENTRADA\" = -1")); }
+    } cleanup{*writer};
+    double seen = 1;
+    while (read->step()) {
+        ++seen;
+        // Other statements of the session run between the pages.
+        if (int(seen) % 400 == 0)
+            EXPECT_EQ(rows(d, QStringLiteral("SELECT count(*) FROM \"KORVA_MAT\".\"NOTA_ENTRADA\" WHERE \"SEQUENCIAL_NOTA_ENTRADA\" = :N"),
+                           [&](db::DriverStatement& st) { st.bindFloat(0, 1); }).size(), 1u);
+    }
+    EXPECT_EQ(seen, before);
+    read->reset();
+    EXPECT_EQ(rows(d, countItems).at(0).at(0).toDouble(), before + 700);
+}
+
+} // namespace
+
+namespace {
+
+TEST(PgServer, ABlockThatOpensASavepointIsUndoneWholeWhenItFails)
+{
+    auto s = pgtest::session();
+    db::Driver& d = *s.driver;
+    d.run(QStringLiteral("CREATE TEMP TABLE bloco (id numeric PRIMARY KEY)"));
+    // A block as the dialect writes it, outside any transaction.
+    d.run(QStringLiteral("SAVEPOINT korva_block;\nINSERT INTO pg_temp.bloco VALUES (:A);\nINSERT INTO pg_temp.bloco VALUES (2);\n"
+                         "RELEASE SAVEPOINT korva_block"),
+          [](db::DriverStatement& st) {
+              if (st.parameterCount() > 0)
+                  st.bindInteger(0, 1);
+          });
+    EXPECT_THROW(d.run(QStringLiteral("SAVEPOINT korva_block;\nINSERT INTO pg_temp.bloco VALUES (3);\nINSERT INTO pg_temp.bloco VALUES (1);\n"
+                                      "RELEASE SAVEPOINT korva_block")),
+                 core::DatabaseError);
+    EXPECT_FALSE(d.inTransaction());
+    EXPECT_EQ(rows(d, QStringLiteral("SELECT string_agg(id::text, ',' ORDER BY id) FROM pg_temp.bloco")).at(0).at(0).toText(), QStringLiteral("1,2"));
+}
+
+} // namespace

@@ -1,0 +1,66 @@
+#include "PgTestCluster.h"
+
+#include "platform/core/Errors.h"
+#include "platform/db/Params.h"
+
+#include <QDir>
+
+namespace pgtest {
+
+QString clusterDir()
+{
+    const QString dir = qEnvironmentVariable("KORVA_PG_TEST");
+    if (dir.isEmpty())
+        throw core::Error(QStringLiteral("KORVA_PG_TEST não indica o servidor PostgreSQL de teste"));
+    return dir;
+}
+
+core::DeploymentSettings settings(const QString& file)
+{
+    return core::DeploymentSettings::load(QDir(clusterDir()).filePath(file));
+}
+
+std::unique_ptr<db::PgDriver> admin()
+{
+    const core::DeploymentSettings s = settings(QStringLiteral("admin.ini"));
+    db::ParamList params;
+    params.setValue(QStringLiteral("SERVER NAME"), s.server);
+    params.setValue(QStringLiteral("USER NAME"), s.user);
+    params.setValue(QStringLiteral("PASSWORD"), s.password);
+    return db::PgDriver::open(params);
+}
+
+server::pg::PgSession session(const QString& file)
+{
+    const core::DeploymentSettings s = settings(file);
+    return server::pg::connectSession(s.server, s.user, s.password);
+}
+
+std::vector<Row> rows(db::Driver& driver, const QString& sql, const std::function<void(db::DriverStatement&)>& bind)
+{
+    auto st = driver.prepare(sql);
+    if (bind)
+        bind(*st);
+    std::vector<Row> out;
+    while (st->step()) {
+        std::vector<db::FieldType> types;
+        for (int i = 0; i < st->columnCount(); ++i)
+            types.push_back(st->columnType(i));
+        Row row;
+        st->readRow(row, types);
+        out.push_back(row);
+    }
+    return out;
+}
+
+QString errorCode(db::Driver& driver, const QString& sql)
+{
+    try {
+        rows(driver, sql);
+        return QString();
+    } catch (const core::DatabaseError& e) {
+        return e.code();
+    }
+}
+
+} // namespace pgtest

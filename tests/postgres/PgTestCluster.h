@@ -1,0 +1,35 @@
+#pragma once
+
+// The test run's private PostgreSQL cluster ($KORVA_PG_TEST, made by the
+// fixture test postgres_cluster_up with seed 7 and 300 invoices): its
+// settings, and sessions on it. No cluster is a failure, never a skip.
+
+#include "platform/core/Any.h"
+#include "platform/core/DeploymentSettings.h"
+#include "platform/db/drivers/PgDriver.h"
+#include "platform/server/PgServer.h"
+
+#include <QString>
+#include <functional>
+#include <vector>
+
+namespace pgtest {
+
+inline constexpr quint64 clusterSeed = 7;
+inline constexpr int clusterInvoices = 300;
+
+QString clusterDir();
+core::DeploymentSettings settings(const QString& file); // "admin.ini", "notaentrada.ini", "users/COMPRAS.ini"
+
+// A superuser's connection (for setting up cases and reading behind the role check).
+std::unique_ptr<db::PgDriver> admin();
+// A session of the user of a settings file, as the server makes it.
+server::pg::PgSession session(const QString& file = QStringLiteral("notaentrada.ini"));
+
+using Row = std::vector<core::Any>;
+// Runs PostgreSQL text on driver; bind binds the parameters.
+std::vector<Row> rows(db::Driver& driver, const QString& sql, const std::function<void(db::DriverStatement&)>& bind = {});
+// The code of the error text raises, or "" when it runs.
+QString errorCode(db::Driver& driver, const QString& sql);
+
+} // namespace pgtest

@@ -1,0 +1,27 @@
+#!/bin/sh
+# The private PostgreSQL cluster the test run shares (a CTest fixture):
+#   cluster.sh up DIR KORVA_SERVER    make it afresh from the current build and start it
+#   cluster.sh down DIR KORVA_SERVER  stop it
+# A cluster that cannot be made or started fails the run: the tests that need
+# it then fail too, they are never skipped.
+set -eu
+dir=$2
+tool=$3
+case "$1" in
+  up)
+    if [ -d "$dir" ]; then
+      "$tool" stop "$dir" >/dev/null 2>&1 || true
+      rm -rf "$dir"
+    fi
+    mkdir -p "$(dirname "$dir")"
+    "$tool" create --postgres "$dir" --seed 7 --invoices 300
+    "$tool" start "$dir"
+    ;;
+  down)
+    [ -d "$dir" ] && "$tool" stop "$dir"
+    ;;
+  *)
+    echo "uso: cluster.sh up|down PASTA KORVA_SERVER" >&2
+    exit 2
+    ;;
+esac

@@ -1,0 +1,314 @@
+// The dialect rules on both engines: one table, each Oracle text with the
+// result the embedded SQLite server gives and the one PostgreSQL gives (the
+// same unless the row says otherwise), run on a fresh session of each:
+// SQLite on a fixture database, PostgreSQL on the run's private cluster.
+
+#include "Runner.h"
+#include "fixtures/ServerFixture.h"
+#include "postgres/PgTestCluster.h"
+#include "platform/server/Dialect.h"
+
+#include "platform/server/Server.h"
+#include "support/TempDir.h"
+
+#include <QDate>
+#include <QFile>
+#include <algorithm>
+#include <gtest/gtest.h>
+
+using servertest::P;
+using servertest::Runner;
+
+namespace {
+
+struct Case {
+    const char* name;
+    QStringList setup; // statements run first, on the same session, with the case's parameters
+    QString sql;
+    std::vector<P> params;
+    QString sqlite;                 // rendered rows, or the start of the expected ORA- error
+    const char* postgres = nullptr; // when PostgreSQL differs: its rows, or "!" and the start of its error
+    QString expected(server::Target t) const
+    {
+        return t == server::Target::Postgres && postgres ? QString::fromUtf8(postgres) : sqlite;
+    }
+};
+
+std::ostream& operator<<(std::ostream& os, const Case& c)
+{
+    return os << c.name;
+}
+
+const char* const kView = "(SELECT 1 N FROM DUAL UNION ALL SELECT 2 FROM DUAL UNION ALL SELECT 3 FROM DUAL)";
+
+const std::vector<Case>& cases()
+{
+    static const QString view = QString::fromLatin1(kView);
+    static const std::vector<Case> all = {
+        // DECODE, NVL, GREATEST.
+        {"DecodeNullMatchesNull", {}, "SELECT DECODE(NULL, NULL, 'igual', 'diferente') FROM DUAL", {}, "igual"},
+        {"DecodePairsAndDefault", {}, "SELECT DECODE(2, 1, 'um', 2, 'dois', 'outro'), DECODE(9, 1, 'um', 'outro'), DECODE(9, 1, 'um') FROM DUAL", {}, "dois|outro|(null)"},
+        {"DecodeResultTakesFirstResultType", {}, "SELECT DECODE(:NOTA, 0, '< Todas >', 123) FROM DUAL", {{"NOTA", 5}}, "123"},
+        {"DecodeComparesInTypeOfFirstSearch", {}, "SELECT DECODE('1', 1, 'numero', 'texto') FROM DUAL", {}, "numero"},
+        {"Nvl", {}, "SELECT NVL(NULL, 5), NVL('', 'vazio'), NVL(3, 5) FROM DUAL", {}, "5|vazio|3"},
+        {"NvlOfWindowSum", {},
+         "SELECT NVL(SUM(DECODE(X, 'ICMS', V)) OVER (), 0), NVL(SUM(DECODE(X, 'ISS', V)) OVER (), 0) FROM "
+         "(SELECT 'ICMS' X, 10.5 V FROM DUAL UNION ALL SELECT 'IPI', 3 FROM DUAL) WHERE X = 'IPI'", {}, "0|0"},
+        {"GreatestIsNullWithANull", {}, "SELECT GREATEST(1, 3, 2), LEAST(1, NULL) FROM DUAL", {}, "3|(null)"},
+        // TO_CHAR, TO_NUMBER, TO_DATE in the session's national settings.
+        {"ToCharEightDigits", {}, "SELECT TO_CHAR(123,'00000009'), TO_CHAR(-5,'00000009'), TO_CHAR(123456789,'00000009') FROM DUAL", {}, " 00000123|-00000005|#########"},
+        {"ToCharGroupsAndDecimals", {}, "SELECT TO_CHAR(1234.5, '9G999D99'), TO_CHAR(0.5, '990D00'), TO_CHAR(12, 'FM999') FROM DUAL", {}, " 1.234,50|   0,50|12"},
+        {"ToCharWithoutFormat", {}, "SELECT TO_CHAR(0.5), TO_CHAR(-1234.25), TO_CHAR(7) FROM DUAL", {}, ",5|-1234,25|7"},
+        {"ToCharOfDate", {}, "SELECT TO_CHAR(DATE '2026-01-05', 'DD/MM/YYYY'), TO_CHAR(DATE '2026-01-05', 'YYYY-MM-DD HH24:MI') FROM DUAL", {}, "05/01/2026|2026-01-05 00:00"},
+        {"ToCharBadFormat", {}, "SELECT TO_CHAR(5, '99X9') FROM DUAL", {}, "ORA-01481"},
+        {"ToNumberWithSessionDecimal", {}, "SELECT TO_NUMBER('1,5') * 2, TO_NUMBER(' 7 ') FROM DUAL", {}, "3|7"},
+        {"ToNumberRefusesText", {}, "SELECT TO_NUMBER('x1') FROM DUAL", {}, "ORA-01722"},
+        {"ToDateInSessionFormat", {}, "SELECT TO_DATE('05/01/2026'), TO_DATE('2026-02-03 10:11', 'YYYY-MM-DD HH24:MI') FROM DUAL", {}, "2026-01-05 00:00:00|2026-02-03 10:11:00"},
+        {"BoundDatesAsTextInSessionFormat", {}, "SELECT (:INICIAL || ' à ' || :FINAL) FROM DUAL",
+         {{"INICIAL", QDate(2026, 1, 1)}, {"FINAL", QDate(2026, 1, 31)}}, "01/01/2026 à 31/01/2026"},
+        // CHR, ROUND, TRUNC, SUBSTR.
+        {"Chr", {}, "SELECT CHR(65) || CHR(66), LENGTH('a' || CHR(13) || 'b') FROM DUAL", {}, "AB|3"},
+        {"RoundHalfAwayFromZero", {}, "SELECT ROUND(1.005, 2), ROUND(2.5), ROUND(-2.5), ROUND(1234.5678, -2), ROUND(1.23449, 4) FROM DUAL", {}, "1.01|3|-3|1200|1.2345"},
+        {"TruncOfNumbers", {}, "SELECT TRUNC(-2.7), TRUNC(1.239, 2), MOD(7, 0), MOD(-7, 3) FROM DUAL", {}, "-2|1.23|7|-1"},
+        {"TruncAndRoundOfDates", {},
+         "SELECT TRUNC(TO_DATE('15/05/2026 13:45', 'DD/MM/YYYY HH24:MI'), 'MM'), ROUND(TO_DATE('15/05/2026 13:45', 'DD/MM/YYYY HH24:MI')), "
+         "TRUNC(TO_DATE('15/05/2026 13:45', 'DD/MM/YYYY HH24:MI')) FROM DUAL", {}, "2026-05-01 00:00:00|2026-05-16 00:00:00|2026-05-15 00:00:00"},
+        {"Substr", {}, "SELECT SUBSTR('abcdef', 2, 3), SUBSTR('abcdef', 0, 2), SUBSTR('abcdef', -2), SUBSTR('abc', 5) FROM DUAL", {}, "bcd|ab|ef|(null)"},
+        // Concatenation and the empty text.
+        {"ConcatenationSkipsNull", {}, "SELECT 'a' || NULL || 'b', NULL || NULL, 10 || '-' || 2.5 FROM DUAL", {}, "ab|(null)|10-2,5"},
+        {"EmptyLiteralIsNull", {}, "SELECT (SELECT COUNT(*) FROM DUAL WHERE '' IS NULL), (SELECT COUNT(*) FROM DUAL WHERE '' = '') FROM DUAL", {}, "1|0"},
+        {"EmptyTextBoundIsNull", {}, "SELECT NVL(:T, 'nulo') FROM DUAL", {{"T", QString()}}, "nulo"},
+        {"LikeIsCaseSensitive", {}, "SELECT COUNT(*) FROM DUAL WHERE 'Abc' LIKE 'a%'", {}, "0"},
+        // Arithmetic: decimal numbers, dates in days.
+        {"DivisionIsDecimal", {}, "SELECT 1/4, 7/2, 0.1 + 0.2 FROM DUAL", {}, "0.25|3.5|0.3"},
+        {"DivisionByZero", {}, "SELECT 1/0 FROM DUAL", {}, "ORA-01476"},
+        {"DateArithmeticInDays", {}, "SELECT DATE '2026-01-05' + 1.5, DATE '2026-01-05' - DATE '2026-01-01', DATE '2026-03-01' - 1 FROM DUAL", {},
+         "2026-01-06 12:00:00|4|2026-02-28 00:00:00"},
+        {"DateMinusNumberIsRefusedTheOtherWay", {}, "SELECT 1 - DATE '2026-01-05' FROM DUAL", {}, "ORA-00932"},
+        // ROWNUM, windows, WM_CONCAT.
+        {"RownumLimits", {}, "SELECT COUNT(*) FROM (SELECT N FROM " + view + " WHERE ROWNUM <= 2)", {}, "2"},
+        {"RownumParameter", {}, "SELECT COUNT(*) FROM (SELECT N FROM " + view + " WHERE ROWNUM <= :N)", {{"N", 1}}, "1"},
+        {"RownumEqualsTwoIsNever", {}, "SELECT COUNT(*) FROM (SELECT N FROM " + view + " WHERE ROWNUM = 2)", {}, "0"},
+        {"RownumInSelectList", {}, "SELECT ROWNUM R, X FROM (SELECT 'a' X FROM DUAL UNION ALL SELECT 'b' FROM DUAL)", {}, "1|a;2|b"},
+        {"RownumWithOrderByIsRefused", {}, "SELECT N FROM " + view + " WHERE ROWNUM <= 2 ORDER BY 1", {}, "ORA-03001"},
+        {"WindowFunctions", {}, "SELECT N, SUM(N) OVER (), ROW_NUMBER() OVER (ORDER BY N DESC) FROM " + view + " ORDER BY N", {}, "1|6|3;2|6|2;3|6|1"},
+        {"WmConcat", {}, "SELECT WM_CONCAT(N), (SELECT LENGTH(WM_CONCAT(N)) FROM " + view + ") FROM (SELECT 7 N FROM DUAL)", {}, "7|5"},
+        // Refused alike.
+        {"GroupingCheck", {}, "SELECT N, COUNT(*) FROM (SELECT 1 N, 2 M FROM DUAL) GROUP BY M", {}, "ORA-00979"},
+        {"SequencesAreNotKnown", {}, "SELECT KORVA.SEQ_NOTA.NEXTVAL FROM DUAL", {}, "ORA-00904"},
+        {"UnknownTable", {}, "SELECT * FROM KORVA.NADA", {}, "ORA-00942"},
+        // The IN-list table: texts bound into numbers and dates in the session's settings.
+        {"ScratchTableConvertsBoundText",
+         {"INSERT INTO KORVA.CLAUSULA_IN (CHAVE, NUMERO) VALUES (1, :DADOS)", "INSERT INTO KORVA.CLAUSULA_IN (CHAVE, DATA) VALUES (2, :DIA)",
+          "INSERT INTO KORVA.CLAUSULA_IN (CHAVE, CARACTER) VALUES (3, '')", "DELETE KORVA.CLAUSULA_IN WHERE CHAVE = 3"},
+         "SELECT CHAVE, NUMERO, DATA FROM KORVA.CLAUSULA_IN ORDER BY CHAVE", {{"DADOS", QStringLiteral("2,5")}, {"DIA", QStringLiteral("05/01/2026")}},
+         "1|2.5|(null);2|(null)|2026-01-05 00:00:00"},
+        {"BlockOfDml", {"INSERT INTO KORVA.CLAUSULA_IN (CHAVE, NUMERO) VALUES (1, 5)", "BEGIN DELETE KORVA.CLAUSULA_IN WHERE CHAVE = 1; NULL; END;"},
+         "SELECT COUNT(*) FROM KORVA.CLAUSULA_IN", {}, "0"},
+    };
+    return all;
+}
+
+// ---- PostgreSQL ----
+
+// A session of the demo user on the run's cluster as the host sets it up (role
+// enabled, national settings set), whose statements go through the adapter's
+// PostgreSQL back end.
+std::shared_ptr<db::Connection> postgresSession()
+{
+    server::pg::PgSession session = pgtest::session();
+    const QString rolePassword = pgtest::settings(QStringLiteral("notaentrada.ini")).rolePassword;
+    auto catalog = std::make_shared<server::Catalog>(std::move(session.catalog));
+    auto connection = std::make_shared<db::Connection>(
+        std::move(session.driver), [catalog](const QString& text, const QHash<QString, db::ParamType>& types) {
+            return server::translate(text, types, *catalog, server::Target::Postgres);
+        });
+    Runner runner(connection);
+    runner.exec(QStringLiteral("SET ROLE KORVA_USER IDENTIFIED BY ") + rolePassword);
+    runner.exec(QStringLiteral("BEGIN KORVA.SET_NLS_PARAMETERS; END;"));
+    return connection;
+}
+
+// ---- the test ----
+
+class DialectServersTest : public ::testing::TestWithParam<Case> {
+public:
+    static void SetUpTestSuite()
+    {
+        s_db = new fixtures::ServerDatabase;
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_db;
+        s_db = nullptr;
+    }
+
+protected:
+    static fixtures::ServerDatabase* s_db;
+};
+
+fixtures::ServerDatabase* DialectServersTest::s_db = nullptr;
+
+// The parameters a statement names: the access layer refuses others.
+std::vector<P> paramsOf(const QString& sql, const std::vector<P>& params)
+{
+    std::vector<P> out;
+    for (const P& p : params)
+        if (sql.contains(QLatin1Char(':') + p.name, Qt::CaseInsensitive))
+            out.push_back(p);
+    return out;
+}
+
+void check(const Case& c, server::Target target, const QString& result, bool failed)
+{
+    const QString expected = c.expected(target);
+    const char* engine = target == server::Target::Postgres ? "PostgreSQL" : "SQLite";
+    const bool wantsError = expected.startsWith(QLatin1String("ORA-")) || expected.startsWith(QLatin1Char('!'));
+    if (wantsError || failed) {
+        const QString error = expected.startsWith(QLatin1Char('!')) ? expected.mid(1) : expected;
+        EXPECT_TRUE(wantsError && failed && result.startsWith(error)) << engine << ": " << c.sql.toStdString() << "\nexpected " << expected.toStdString()
+                                                           << "\ngot " << (failed ? "error " : "") << result.toStdString();
+        return;
+    }
+    EXPECT_EQ(result.toStdString(), expected.toStdString()) << engine << ": " << c.sql.toStdString();
+}
+
+TEST_P(DialectServersTest, SameMeaningOnBothEngines)
+{
+    const Case& c = GetParam();
+    {
+        Runner runner(s_db->connect());
+        QString result;
+        bool failed = false;
+        try {
+            for (const QString& s : c.setup)
+                runner.exec(s, paramsOf(s, c.params));
+            result = runner.rows(c.sql, paramsOf(c.sql, c.params));
+        } catch (const core::Error& e) {
+            failed = true;
+            result = e.message();
+        }
+        check(c, server::Target::Sqlite, result, failed);
+    }
+    {
+        QString result;
+        bool failed = false;
+        try {
+            Runner runner(postgresSession());
+            for (const QString& s : c.setup) {
+                // A block's statements as one unit: a transaction around them.
+                const bool block = s.startsWith(QLatin1String("BEGIN"));
+                if (block)
+                    runner.connection().beginTransaction();
+                runner.exec(s, paramsOf(s, c.params));
+                if (block)
+                    runner.connection().commit();
+            }
+            result = runner.rows(c.sql, paramsOf(c.sql, c.params));
+        } catch (const core::Error& e) {
+            failed = true;
+            result = e.message();
+        }
+        check(c, server::Target::Postgres, result, failed);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, DialectServersTest, ::testing::ValuesIn(cases()),
+                         [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+// ---- the module's statements over the same demo year ----
+
+QString moduleStatement(const char* name)
+{
+    QFile f(QStringLiteral(KORVA_SOURCE_DIR "/module/invoices/sql/%1.sql").arg(QString::fromLatin1(name)));
+    if (!f.open(QIODevice::ReadOnly))
+        throw core::Error(QStringLiteral("cannot read %1").arg(f.fileName()));
+    return QString::fromUtf8(f.readAll());
+}
+
+// The rows (after the header) with the named columns only, or all when none
+// are named, sorted: rows whose order the statement leaves open compare alike.
+QStringList sortedRows(const QString& rendered, const QStringList& names = {})
+{
+    QStringList rows = rendered.split(QLatin1Char(';'));
+    const QStringList header = rows.takeFirst().split(QLatin1Char('|'));
+    QStringList out;
+    for (const QString& row : rows) {
+        if (names.isEmpty()) {
+            out << row;
+            continue;
+        }
+        const QStringList cells = row.split(QLatin1Char('|'));
+        QStringList kept;
+        for (const QString& n : names)
+            kept << cells.value(int(header.indexOf(n)), QStringLiteral("?"));
+        out << kept.join(QLatin1Char('|'));
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+void expectSameRows(const QStringList& sqlite, const QStringList& postgres, const char* what)
+{
+    ASSERT_FALSE(sqlite.isEmpty()) << what;
+    ASSERT_EQ(postgres.size(), sqlite.size()) << what;
+    for (qsizetype i = 0; i < sqlite.size(); ++i)
+        ASSERT_EQ(postgres[i].toStdString(), sqlite[i].toStdString()) << what << ", row " << i;
+}
+
+// The report statements and their detail statements, as the module writes
+// them, over the year the run's cluster holds and the embedded server made
+// from the same seed: the same rows on both. Which of an invoice's tax rows
+// carries the invoice's own values is not defined, so those statements are
+// compared on the columns that do not depend on it.
+TEST(DialectServers, ReportStatementsGiveTheSameRowsOnBothServers)
+{
+    testsupport::TempDir tmp;
+    const QString dir = tmp.filePath(QStringLiteral("db"));
+    server::CreateOptions options;
+    options.seed = pgtest::clusterSeed;
+    options.invoices = pgtest::clusterInvoices;
+    options.kdfIterations = 1;
+    const core::DeploymentSettings local = server::createDatabase(dir, options);
+    Runner sqlite(server::connect(dir, local.user, local.password));
+    sqlite.exec(QStringLiteral("SET ROLE KORVA_USER IDENTIFIED BY ") + local.rolePassword);
+    sqlite.exec(QStringLiteral("BEGIN KORVA.SET_NLS_PARAMETERS; END;"));
+    Runner postgres(postgresSession());
+    for (Runner* r : {&sqlite, &postgres})
+        r->exec(QStringLiteral("BEGIN KORVA.PKG_KORVA.SET_EMPRESA(1); END;"));
+
+    const std::vector<P> filters = {{"EMPRESA", 0}, {"FORNECEDOR", 0}, {"NOTA", 0}, {"INICIAL", QDate(2026, 1, 1)},
+                                    {"FINAL", QDate(2026, 12, 31)}, {"CATEGORIA", 0}, {"EMPENHO", 0}};
+    QStringList taxColumns = {"SEQUENCIAL_NOTA_ENTRADA", "DATA_ENTRADA", "NOTA_ENTRADA", "TIPO_IMPOSTO", "CODIGO_NATUREZA_OPERACAO",
+                              "ALIQUOTA", "BASE_CALCULO", "IMPOSTO_CREDITADO", "ISENTAS", "OUTRAS", "USUARIO", "P_PERIODO",
+                              "P_CATEGORIA", "P_EMPENHO"};
+    for (const char* tax : {"ICMS", "IPI"})
+        for (const char* measure : {"BASE_CALCULO", "ISENTAS", "OUTRAS"})
+            for (const char* prefix : {"SUB_", "TOTAL_"})
+                taxColumns << QString::fromLatin1(prefix) + QString::fromLatin1(measure) + QLatin1Char('_') + QString::fromLatin1(tax);
+    for (const char* name : {"Q_NotasData", "Q_NotasFornecedor", "Q_NotasNota"}) {
+        const QString sql = moduleStatement(name);
+        expectSameRows(sortedRows(sqlite.rows(sql, filters, true), taxColumns), sortedRows(postgres.rows(sql, filters, true), taxColumns), name);
+    }
+    for (const char* name : {"Q_NotasItens", "Q_NotasLegendas"}) {
+        const QString sql = moduleStatement(name);
+        expectSameRows(sortedRows(sqlite.rows(sql, filters, true)), sortedRows(postgres.rows(sql, filters, true)), name);
+    }
+
+    // The detail statements, for the first invoices and items of the year.
+    const QStringList items = sortedRows(sqlite.rows(moduleStatement("Q_NotasItens"), filters, true),
+                                         {"SEQUENCIAL_NOTA_ENTRADA", "CODIGO_MATERIAL", "CODIGO_ALMOXARIFADO", "CODIGO_UNIDADE_MEDIDA", "VALOR_UNITARIO"});
+    const QString vencimentos = moduleStatement("Q_Vencimentos"), patrimonio = moduleStatement("Q_DadosPatrimonial");
+    for (qsizetype i = 0; i < std::min<qsizetype>(items.size(), 25); ++i) {
+        const QStringList v = items[i].split(QLatin1Char('|'));
+        if (v[1] == QLatin1String("(null)"))
+            continue;
+        const std::vector<P> nota = {{"SEQUENCIAL_NOTA_ENTRADA", v[0].toLongLong()}};
+        EXPECT_EQ(postgres.rows(vencimentos, nota).toStdString(), sqlite.rows(vencimentos, nota).toStdString()) << "Q_Vencimentos " << items[i].toStdString();
+        const std::vector<P> item = {{"CODIGO_MATERIAL", v[1].toLongLong()}, {"CODIGO_ALMOXARIFADO", v[2].toLongLong()},
+                                     {"CODIGO_UNIDADE_MEDIDA", v[3]}, {"VALOR_UNITARIO", v[4].toDouble()}};
+        EXPECT_EQ(postgres.rows(patrimonio, item).toStdString(), sqlite.rows(patrimonio, item).toStdString()) << "Q_DadosPatrimonial " << items[i].toStdString();
+    }
+}
+
+} // namespace
