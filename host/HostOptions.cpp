@@ -1,62 +1,41 @@
 #include "host/HostOptions.h"
 
-#include <QCommandLineParser>
+#include "platform/core/CommandLine.h"
+
 #include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
-
-namespace {
-
-// Digits only, from low to high: no sign, blank or exponent.
-std::optional<int> number(const QString& text, int low, int high)
-{
-    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,9}$"));
-    if (!digits.match(text).hasMatch())
-        return std::nullopt;
-    const int value = text.toInt();
-    if (value < low || value > high)
-        return std::nullopt;
-    return value;
-}
-
-} // namespace
 
 std::optional<HostOptions> HostOptions::parse(const QStringList& arguments, QString& error)
 {
-    QCommandLineParser parser;
-    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     const QCommandLineOption check(QStringLiteral("check"));
     const QCommandLineOption help(QStringList{QStringLiteral("help"), QStringLiteral("h")});
     const QCommandLineOption db(QStringLiteral("db"), QString(), QStringLiteral("DIR"));
     const QCommandLineOption library(QStringLiteral("library"), QString(), QStringLiteral("FILE"));
     const QCommandLineOption language(QStringLiteral("language"), QString(), QStringLiteral("N"));
     const QCommandLineOption company(QStringLiteral("company"), QString(), QStringLiteral("N"));
-    parser.addOptions({check, help, db, library, language, company});
-    if (!parser.parse(QStringList{QStringLiteral("veldoria-host")} + arguments)) {
-        if (!parser.unknownOptionNames().isEmpty())
-            error = QStringLiteral("unknown argument '%1'").arg(parser.unknownOptionNames().first());
-        else // the one other failure: an option that takes a value came last
-            error = QStringLiteral("%1 needs a value").arg(arguments.value(arguments.size() - 1));
-        return std::nullopt;
-    }
-    if (!parser.positionalArguments().isEmpty()) {
-        error = QStringLiteral("unknown argument '%1'").arg(parser.positionalArguments().first());
-        return std::nullopt;
-    }
-    for (const QString& name : parser.optionNames()) {
-        if (parser.optionNames().count(name) > 1) {
-            error = QStringLiteral("--%1 is given more than once").arg(name);
-            return std::nullopt;
+    core::CommandLine parser({check, help, db, library, language, company});
+    if (const auto failure = parser.parse(arguments)) {
+        switch (failure->fault) {
+        case core::CommandLine::Fault::UnknownOption:
+        case core::CommandLine::Fault::StrayArgument:
+            error = QStringLiteral("unknown argument '%1'").arg(failure->subject);
+            break;
+        case core::CommandLine::Fault::MissingValue:
+            error = QStringLiteral("%1 needs a value").arg(failure->subject);
+            break;
+        case core::CommandLine::Fault::Repeated:
+            error = QStringLiteral("--%1 is given more than once").arg(failure->subject);
+            break;
         }
+        return std::nullopt;
     }
     HostOptions options;
     options.check = parser.isSet(check);
     options.help = parser.isSet(help);
-    for (const QCommandLineOption* o : {&db, &library}) {
-        if (parser.isSet(*o) && parser.value(*o).isEmpty()) {
-            error = QStringLiteral("--%1 takes a %2, not an empty text").arg(o->names().first(), o->valueName() == QLatin1String("DIR") ? QStringLiteral("folder") : QStringLiteral("file"));
-            return std::nullopt;
-        }
+    if (const auto empty = parser.givenEmpty({QStringLiteral("db"), QStringLiteral("library")})) {
+        error = QStringLiteral("--%1 takes a %2, not an empty text")
+                    .arg(*empty, *empty == QLatin1String("db") ? QStringLiteral("folder") : QStringLiteral("file"));
+        return std::nullopt;
     }
     options.databaseFolder = parser.value(db);
     options.library = parser.value(library);
@@ -73,12 +52,12 @@ std::optional<HostOptions> HostOptions::parse(const QStringList& arguments, QStr
     for (const Number& n : numbers) {
         if (!parser.isSet(n.option))
             continue;
-        const auto value = number(parser.value(n.option), 1, n.high);
+        const auto value = core::CommandLine::wholeNumber(parser.value(n.option), 1, n.high);
         if (!value) {
             error = QStringLiteral("--%1 takes %2, not '%3'").arg(n.option.names().first(), QLatin1String(n.what), parser.value(n.option));
             return std::nullopt;
         }
-        n.target = *value;
+        n.target = int(*value);
     }
     return options;
 }

@@ -6,36 +6,20 @@
 #include "host/HostSession.h"
 #include "host/HostWindow.h"
 #include "host/ModuleLibrary.h"
+#include "platform/core/CommandLine.h"
 #include "platform/core/Errors.h"
 #include "platform/core/Secrets.h"
 
 #include <QApplication>
-#include <QFileInfo>
 #include <cstdio>
 #include <memory>
-
-namespace {
-
-QString executableFolder(const char* argv0)
-{
-    // Before QApplication exists: /proc/self/exe names this program.
-    const QFileInfo self(QStringLiteral("/proc/self/exe"));
-    if (self.exists())
-        return QFileInfo(self.canonicalFilePath()).absolutePath();
-    return QFileInfo(QString::fromLocal8Bit(argv0)).absolutePath();
-}
-
-} // namespace
 
 int main(int argc, char** argv)
 {
     // This process holds the deployment passwords: no core dump of it.
     core::keepSecretsOutOfCoreDumps();
-    QStringList arguments;
-    for (int i = 1; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
     QString error;
-    const auto options = HostOptions::parse(arguments, error);
+    const auto options = HostOptions::parse(core::CommandLine::arguments(argc, argv), error);
     if (!options) {
         std::fprintf(stderr, "veldoria-host: %s\n%s", error.toUtf8().constData(), HostOptions::usage().toUtf8().constData());
         return 2;
@@ -44,7 +28,7 @@ int main(int argc, char** argv)
         std::printf("%s", HostOptions::usage().toUtf8().constData());
         return 0;
     }
-    const QString folder = executableFolder(argv[0]);
+    const QString folder = core::CommandLine::programFolder(argv[0]);
     // The check needs no display.
     if (options->check && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -1,26 +1,11 @@
 #include "module/lookup/PainelPesquisa.h"
 
-#include "module/reportui/Icones.h"
-#include "platform/ui/ToolBar.h"
-
 #include <QComboBox>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QRadioButton>
-#include <QToolButton>
 #include <QVBoxLayout>
-
-ui::ToolBar* BarraOkCancela(QWidget* janela, QToolButton*& ok, QToolButton*& cancela)
-{
-    auto* barra = new ui::ToolBar(janela);
-    barra->setObjectName(QStringLiteral("ToolBar1"));
-    ok = barra->addButton(QStringLiteral("&OK"), QString(), notas::icones::ok());
-    ok->setObjectName(QStringLiteral("B_OK"));
-    cancela = barra->addButton(QStringLiteral("&Cancela"), QString(), notas::icones::cancela());
-    cancela->setObjectName(QStringLiteral("B_Cancela"));
-    return barra;
-}
 
 PainelPesquisa PainelPesquisa::monta(QWidget* janela, const QStringList& listaOperadores)
 {

@@ -11,15 +11,7 @@ class QHBoxLayout;
 class QVBoxLayout;
 class QLineEdit;
 class QRadioButton;
-class QToolButton;
 class QWidget;
-
-namespace ui {
-class ToolBar;
-}
-
-// The lookups' tool bar with "&OK" and "&Cancela" (B_OK, B_Cancela).
-ui::ToolBar* BarraOkCancela(QWidget* janela, QToolButton*& ok, QToolButton*& cancela);
 
 // The search row of the lookups with predicates, in a framed panel: the field,
 // the operator and the word on one line, the word box taking the room the

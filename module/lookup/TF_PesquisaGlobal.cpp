@@ -3,60 +3,28 @@
 #include "module/data/Traducao.h"
 #include "module/lookup/ClausulaPesquisa.h"
 #include "module/lookup/OrdenaPorColuna.h"
-#include "module/lookup/PainelPesquisa.h"
 #include "module/lookup/TGradePesquisa.h"
-#include "module/reportui/FormKeys.h"
 #include "module/reportui/Icones.h"
-#include "platform/ui/LanguageDispatcher.h"
 #include "platform/core/Errors.h"
 #include "platform/ui/Application.h"
-#include "platform/ui/ToolBar.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
-#include <QToolButton>
 #include <QVBoxLayout>
 
-namespace {
-
-QAction* itemDeMenu(QMenu* menu, const char* nome, const QString& texto, const QKeySequence& atalho)
+TF_PesquisaGlobal::TF_PesquisaGlobal(QWidget* owner) : TF_PesquisaBase(owner, QStringLiteral("F_PesquisaGlobal"))
 {
-    QAction* action = menu->addAction(texto);
-    action->setObjectName(QLatin1String(nome));
-    // The key is shown in the menu; the form's key handling decides where it acts.
-    action->setShortcut(atalho);
-    action->setShortcutContext(Qt::WidgetShortcut);
-    return action;
-}
-
-} // namespace
-
-TF_PesquisaGlobal::TF_PesquisaGlobal(QWidget* owner) : QDialog(owner)
-{
-    // Follows the module's language wherever it is parented.
-    ui::LanguageDispatcher::markModuleWindow(this);
-    setObjectName(QStringLiteral("F_PesquisaGlobal"));
-    setWindowTitle(QStringLiteral("Pesquisa "));
     Query.setName(QStringLiteral("Query"));
     Query.setDatabaseName(QStringLiteral("Data_Base"));
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-
-    ToolBar1 = BarraOkCancela(this, B_OK, B_Cancela);
-    layout->addWidget(ToolBar1);
+    QVBoxLayout* layout = corpo();
 
     auto* painel = new QFrame(this);
     Panel1 = painel;
@@ -97,36 +65,19 @@ TF_PesquisaGlobal::TF_PesquisaGlobal(QWidget* owner) : QDialog(owner)
     DBGrid1->setDataSet(&Query);
     layout->addWidget(DBGrid1, 1);
 
-    PopupMenu1 = new QMenu(this);
-    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    Pesquisar1 = itemDeMenu(PopupMenu1, "Pesquisar1", QStringLiteral("&Pesquisar"), QKeySequence(Qt::Key_F3));
-    PopupMenu1->addSeparator();
-    OK1 = itemDeMenu(PopupMenu1, "OK1", QStringLiteral("OK"), QKeySequence(Qt::Key_Return));
-    Cancela1 = itemDeMenu(PopupMenu1, "Cancela1", QStringLiteral("Cancela"), QKeySequence(Qt::Key_Escape));
-    PopupMenu2 = new QMenu(this);
-    PopupMenu2->setObjectName(QStringLiteral("PopupMenu2"));
-    Pesquisar2 = itemDeMenu(PopupMenu2, "Pesquisar2", QStringLiteral("&Localizar"), QKeySequence(Qt::Key_Return));
+    // Esc and F3 belong to the grid's menu and act there only.
+    Pesquisar2 = montaMenus({.pesquisar1 = QStringLiteral("&Pesquisar"),
+                             .nomeBusca = "Pesquisar2",
+                             .textoBusca = QStringLiteral("&Localizar"),
+                             .teclasSoNaGrade = true});
+    menuDeContexto(DBGrid1, PopupMenu1);
+    menuDeContexto(Panel1, PopupMenu2);
 
-    DBGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(DBGrid1, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& pos) { PopupMenu1->popup(DBGrid1->viewport()->mapToGlobal(pos)); });
-    Panel1->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(Panel1, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& pos) { PopupMenu2->popup(Panel1->mapToGlobal(pos)); });
-
-    connect(B_OK, &QToolButton::clicked, this, ui::guarded([this] { Executa([this] { B_OKClick(); }); }));
-    connect(B_Cancela, &QToolButton::clicked, this, ui::guarded([this] { Executa([this] { B_CancelaClick(); }); }));
     connect(B_Pesquisa, &QPushButton::clicked, this, ui::guarded([this] { Executa([this] { B_PesquisaClick(); }); }));
     connect(DBGrid1, &TGradePesquisa::linhaDuploClique, this,
             ui::guarded([this] { Executa([this] { DBGrid1DblClick(); }); }));
     connect(DBGrid1, &TGradePesquisa::tituloClicado, this,
             ui::guarded([this](int column) { Executa([this, column] { DBGrid1TitleClick(column); }); }));
-    connect(Pesquisar1, &QAction::triggered, this, ui::guarded([this] { Executa([this] { Pesquisar1Click(); }); }));
-    connect(Pesquisar2, &QAction::triggered, this, ui::guarded([this] { Executa([this] { Pesquisar2Click(); }); }));
-    connect(OK1, &QAction::triggered, this, ui::guarded([this] { Executa([this] { OK1Click(); }); }));
-    connect(Cancela1, &QAction::triggered, this, ui::guarded([this] { Executa([this] { Cancela1Click(); }); }));
-
-    new notas::KeyPreview(this, [this](QKeyEvent* event) { return FormKeyDown(event); });
 
     resize(426, 336);
     if (QScreen* screen = QGuiApplication::primaryScreen())
@@ -138,8 +89,7 @@ TF_PesquisaGlobal::~TF_PesquisaGlobal()
     DBGrid1->setDataSet(nullptr);
 }
 
-template <class F>
-void TF_PesquisaGlobal::Executa(F&& handler)
+void TF_PesquisaGlobal::Executa(const std::function<void()>& handler)
 {
     try {
         handler();
@@ -158,17 +108,7 @@ void TF_PesquisaGlobal::Executa(F&& handler)
 core::Any TF_PesquisaGlobal::Open()
 {
     m_falha = nullptr;
-    // The query is closed on every way out.
-    struct Fecha {
-        db::Query& query;
-        ~Fecha()
-        {
-            try {
-                query.close();
-            } catch (...) {
-            }
-        }
-    } fecha{Query};
+    FechaConsulta fecha(Query);
 
     FormShow();
     const int colunas = Query.fieldCount();
@@ -261,16 +201,6 @@ void TF_PesquisaGlobal::B_PesquisaClick()
     Pesquisa();
 }
 
-void TF_PesquisaGlobal::B_OKClick()
-{
-    accept();
-}
-
-void TF_PesquisaGlobal::B_CancelaClick()
-{
-    reject();
-}
-
 void TF_PesquisaGlobal::DBGrid1DblClick()
 {
     B_OKClick();
@@ -292,43 +222,7 @@ void TF_PesquisaGlobal::Pesquisar2Click()
     DBGrid1->setFocus();
 }
 
-void TF_PesquisaGlobal::OK1Click()
+TF_PesquisaBase::Zona TF_PesquisaGlobal::zonaDoFoco(QWidget* foco) const
 {
-    B_OKClick();
-}
-
-void TF_PesquisaGlobal::Cancela1Click()
-{
-    B_CancelaClick();
-}
-
-bool TF_PesquisaGlobal::FormKeyDown(QKeyEvent* event)
-{
-    if ((event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
-        return false;
-    // A shortcut acts where its menu belongs: the search panel's or the grid's.
-    QWidget* foco = QApplication::focusWidget();
-    const bool naGrade = foco == DBGrid1;
-    const bool noPainel = foco && !Panel1->isHidden() && Panel1->isAncestorOf(foco);
-    if (notas::isEnterKey(event)) {
-        if (noPainel && Pesquisar2->isEnabled())
-            Executa([this] { Pesquisar2Click(); });
-        else if (naGrade && OK1->isEnabled())
-            Executa([this] { OK1Click(); });
-        else
-            return false;
-        return true;
-    }
-    if (!naGrade)
-        return false;
-    if (event->key() == Qt::Key_Escape) {
-        Executa([this] { Cancela1Click(); });
-        return true;
-    }
-    if (event->key() == Qt::Key_F3) {
-        if (Pesquisar1->isEnabled())
-            Executa([this] { Pesquisar1Click(); });
-        return true;
-    }
-    return false;
+    return zonaPainelGrade(foco, Panel1, DBGrid1);
 }

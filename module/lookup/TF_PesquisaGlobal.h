@@ -1,25 +1,19 @@
 #pragma once
 
+#include "module/lookup/TF_PesquisaBase.h"
 #include "platform/core/Any.h"
 #include "platform/db/Query.h"
 
-#include <QDialog>
 #include <exception>
 #include <vector>
 
 class QAction;
-class QKeyEvent;
 class QLabel;
 class QLineEdit;
-class QMenu;
 class QPushButton;
 class QRadioButton;
-class QToolButton;
 class QWidget;
 class TGradePesquisa;
-namespace ui {
-class ToolBar;
-}
 
 // Single-choice lookup dialog; one long-lived instance, F_PesquisaGlobal,
 // created hidden at module start-up.
@@ -27,7 +21,7 @@ class ToolBar;
 // The caller fills Query's statement (clearSql, addSql), sets ResultField
 // (from 1 in the select list) and WordSearch (the statement then carries the
 // parameter :WordSearch, compared with the typed pattern), and calls Open.
-class TF_PesquisaGlobal : public QDialog {
+class TF_PesquisaGlobal : public TF_PesquisaBase {
     Q_OBJECT
 public:
     explicit TF_PesquisaGlobal(QWidget* owner = nullptr);
@@ -52,10 +46,7 @@ public:
     // Re-sorts the query a grid shows by the clicked column.
     static void OrdenaPorColuna(TGradePesquisa* Grid, int Column);
 
-    // Controls.
-    ui::ToolBar* ToolBar1 = nullptr;
-    QToolButton* B_OK = nullptr;
-    QToolButton* B_Cancela = nullptr;
+    // Controls (the tool bar and the menus are the base's).
     QWidget* Panel1 = nullptr;
     QLabel* Label1 = nullptr;
     QRadioButton* RadioButton1 = nullptr;
@@ -64,34 +55,24 @@ public:
     QLineEdit* Word_Search = nullptr;
     QPushButton* B_Pesquisa = nullptr;
     TGradePesquisa* DBGrid1 = nullptr;
-    QMenu* PopupMenu1 = nullptr;
-    QAction* Pesquisar1 = nullptr;
-    QAction* OK1 = nullptr;
-    QAction* Cancela1 = nullptr;
-    QMenu* PopupMenu2 = nullptr;
-    QAction* Pesquisar2 = nullptr;
+    QAction* Pesquisar2 = nullptr; // PopupMenu2's item
 
     // Handlers.
     void FormShow();
     void B_PesquisaClick();
-    void B_OKClick();
-    void B_CancelaClick();
     void DBGrid1DblClick();
     void DBGrid1TitleClick(int Column);
-    void Pesquisar1Click();
+    void Pesquisar1Click() override;
     void Pesquisar2Click();
-    void OK1Click();
-    void Cancela1Click();
 
 protected:
     void showEvent(QShowEvent* event) override;
+    Zona zonaDoFoco(QWidget* foco) const override;
+    void buscaDoMenu2() override { Pesquisar2Click(); }
+    // A failure of the open dialog ends the lookup; Open raises it to the caller.
+    void Executa(const std::function<void()>& handler) override;
 
 private:
-    // Runs a handler of the open dialog; a failure ends the lookup and Open
-    // raises it to the caller.
-    template <class F>
-    void Executa(F&& handler);
-    bool FormKeyDown(QKeyEvent* event);
     void Pesquisa();
 
     std::vector<core::Any> Results;

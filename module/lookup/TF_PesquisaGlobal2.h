@@ -1,25 +1,19 @@
 #pragma once
 
 #include "module/lookup/PainelPesquisa.h"
+#include "module/lookup/TF_PesquisaBase.h"
 #include "platform/core/Any.h"
 #include "platform/db/Query.h"
 
-#include <QDialog>
 #include <QStringList>
 
 class QAction;
 class QComboBox;
-class QKeyEvent;
 class QLineEdit;
-class QMenu;
 class QPushButton;
 class QRadioButton;
-class QToolButton;
 class QWidget;
 class TGradePesquisa;
-namespace ui {
-class ToolBar;
-}
 
 // Whether the lookup with predicates offers its search panel.
 enum pgStyle { pgSingle = 0, pgWordSearch = 1 };
@@ -36,7 +30,7 @@ enum pgStyle { pgSingle = 0, pgWordSearch = 1 };
 //     WHERE <column expression> <comparison>      (after a search)
 //     /* Clausula ORDER BY */
 //     ORDER BY "<column>"                          (after a title click)
-class TF_PesquisaGlobal2 : public QDialog {
+class TF_PesquisaGlobal2 : public TF_PesquisaBase {
     Q_OBJECT
 public:
     explicit TF_PesquisaGlobal2(QWidget* owner = nullptr);
@@ -57,10 +51,7 @@ public:
 
     db::Query Query;
 
-    // Controls.
-    ui::ToolBar* ToolBar1 = nullptr;
-    QToolButton* B_OK = nullptr;
-    QToolButton* B_Cancela = nullptr;
+    // Controls (the tool bar and the menus are the base's).
     QWidget* Panel1 = nullptr;
     QComboBox* ComboBox1 = nullptr;
     QComboBox* ComboBox2 = nullptr;
@@ -70,30 +61,21 @@ public:
     QRadioButton* RadioIdentico = nullptr;
     QPushButton* B_Pesquisa = nullptr;
     TGradePesquisa* DBGrid1 = nullptr;
-    QMenu* PopupMenu1 = nullptr;
-    QAction* Pesquisar1 = nullptr;
-    QAction* OK1 = nullptr;
-    QAction* Cancela1 = nullptr;
-    QMenu* PopupMenu2 = nullptr;
-    QAction* Localizar1 = nullptr;
+    QAction* Localizar1 = nullptr; // PopupMenu2's item
 
     // Handlers.
     void FormShow();
     void B_PesquisaClick();
-    void B_OKClick();
-    void B_CancelaClick();
     void DBGrid1DblClick();
     void DBGrid1TitleClick(int Column);
-    void Pesquisar1Click();
+    void Pesquisar1Click() override;
     void Localizar1Click();
-    void OK1Click();
-    void Cancela1Click();
 
 protected:
     void showEvent(QShowEvent* event) override;
+    Zona zonaDoFoco(QWidget* foco) const override;
+    void buscaDoMenu2() override { Localizar1Click(); }
 
 private:
-    bool FormKeyDown(QKeyEvent* event);
-
     PainelPesquisa m_busca; // the search row
 };

@@ -3,9 +3,7 @@
 #include "module/data/Traducao.h"
 #include "module/lookup/CursorEspera.h"
 #include "module/lookup/PainelPesquisa.h"
-#include "module/reportui/FormKeys.h"
 #include "module/reportui/Icones.h"
-#include "platform/ui/LanguageDispatcher.h"
 #include "platform/core/Errors.h"
 #include "platform/core/Format.h"
 #include "platform/core/FormatSettings.h"
@@ -14,13 +12,10 @@
 #include "platform/ui/ToolBar.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QComboBox>
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLineEdit>
-#include <QMenu>
 #include <QPainter>
 #include <QPixmap>
 #include <QRadioButton>
@@ -30,16 +25,6 @@
 #include <functional>
 
 namespace {
-
-QAction* itemDeMenu(QMenu* menu, const char* nome, const QString& texto, const QKeySequence& atalho)
-{
-    QAction* action = menu->addAction(texto);
-    action->setObjectName(QLatin1String(nome));
-    // The key is shown in the menu; the form's key handling decides where it acts.
-    action->setShortcut(atalho);
-    action->setShortcutContext(Qt::WidgetShortcut);
-    return action;
-}
 
 // Pictures of the marking buttons: a ticked box, an empty box, half of each.
 QIcon desenho(const std::function<void(QPainter&)>& pinta)
@@ -106,25 +91,17 @@ QString textoDe(const core::Any& valor)
 
 } // namespace
 
-TF_PesquisaMultiplaSelecao::TF_PesquisaMultiplaSelecao(QWidget* owner) : QDialog(owner)
+TF_PesquisaMultiplaSelecao::TF_PesquisaMultiplaSelecao(QWidget* owner)
+    : TF_PesquisaBase(owner, QStringLiteral("F_PesquisaMultiplaSelecao"))
 {
-    // Follows the module's language wherever it is parented.
-    ui::LanguageDispatcher::markModuleWindow(this);
-    setObjectName(QStringLiteral("F_PesquisaMultiplaSelecao"));
-    setWindowTitle(QStringLiteral("Pesquisa "));
     QueryConsulta.setName(QStringLiteral("QueryConsulta"));
     QueryConsulta.setDatabaseName(QStringLiteral("Data_Base"));
+    QVBoxLayout* layout = corpo();
 
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-
-    ToolBar1 = BarraOkCancela(this, B_OK, B_Cancela);
     ToolBar1->addDivider();
     B_Localiza = ToolBar1->addButton(QStringLiteral("&Localizar"), QString(), notas::icones::pesquisa());
     B_Localiza->setObjectName(QStringLiteral("B_Localiza"));
     B_Localiza->setEnabled(false);
-    layout->addWidget(ToolBar1);
 
     m_busca = PainelPesquisa::monta(this, Operadores());
     m_busca.expoe(*this);
@@ -154,36 +131,18 @@ TF_PesquisaMultiplaSelecao::TF_PesquisaMultiplaSelecao(QWidget* owner) : QDialog
     cxGrid1->setDataSet(&QueryConsulta);
     layout->addWidget(cxGrid1, 1);
 
-    PopupMenu1 = new QMenu(this);
-    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    Pesquisar1 = itemDeMenu(PopupMenu1, "Pesquisar1", QStringLiteral("&Localizar"), QKeySequence(Qt::Key_F3));
-    PopupMenu1->addSeparator();
-    OK1 = itemDeMenu(PopupMenu1, "OK1", QStringLiteral("OK"), QKeySequence(Qt::Key_Return));
-    Cancela1 = itemDeMenu(PopupMenu1, "Cancela1", QStringLiteral("Cancela"), QKeySequence(Qt::Key_Escape));
-    PopupMenu2 = new QMenu(this);
-    PopupMenu2->setObjectName(QStringLiteral("PopupMenu2"));
-    Localizar1 = itemDeMenu(PopupMenu2, "Localizar1", QStringLiteral("Localizar"), QKeySequence(Qt::Key_Return));
-
-    setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(this, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& pos) { PopupMenu1->popup(mapToGlobal(pos)); });
-    Word_Search->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(Word_Search, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& pos) { PopupMenu2->popup(Word_Search->mapToGlobal(pos)); });
+    Localizar1 = montaMenus({.pesquisar1 = QStringLiteral("&Localizar"),
+                             .nomeBusca = "Localizar1",
+                             .textoBusca = QStringLiteral("Localizar"),
+                             .teclasSoNaGrade = false});
+    menuDeContexto(this, PopupMenu1);
+    menuDeContexto(Word_Search, PopupMenu2);
 
     connect(Word_Search, &QLineEdit::textChanged, this, ui::guarded([this] { Word_SearchChange(); }));
-    connect(B_OK, &QToolButton::clicked, this, ui::guarded([this] { B_OKClick(); }));
-    connect(B_Cancela, &QToolButton::clicked, this, ui::guarded([this] { B_CancelaClick(); }));
     connect(B_Localiza, &QToolButton::clicked, this, ui::guarded([this] { B_LocalizaClick(); }));
     connect(b_SelecionarTodos, &QToolButton::clicked, this, ui::guarded([this] { b_SelecionarTodosClick(); }));
     connect(b_DesmarcarTodos, &QToolButton::clicked, this, ui::guarded([this] { b_DesmarcarTodosClick(); }));
     connect(b_InverterSelecao, &QToolButton::clicked, this, ui::guarded([this] { b_InverterSelecaoClick(); }));
-    connect(Pesquisar1, &QAction::triggered, this, ui::guarded([this] { Pesquisar1Click(); }));
-    connect(Localizar1, &QAction::triggered, this, ui::guarded([this] { Localizar1Click(); }));
-    connect(OK1, &QAction::triggered, this, ui::guarded([this] { OK1Click(); }));
-    connect(Cancela1, &QAction::triggered, this, ui::guarded([this] { Cancela1Click(); }));
-
-    new notas::KeyPreview(this, [this](QKeyEvent* event) { return FormKeyDown(event); });
 
     resize(516, 368);
     // Where the window was laid out, not centred.
@@ -216,16 +175,7 @@ int TF_PesquisaMultiplaSelecao::colunaSel() const
 std::unique_ptr<QStringList> TF_PesquisaMultiplaSelecao::Open(const QString& SQL, int ResultField, int DefaultField,
                                                               int DefaultOperator, const QString& OrderField)
 {
-    struct Fecha {
-        db::Query& query;
-        ~Fecha()
-        {
-            try {
-                query.close();
-            } catch (...) {
-            }
-        }
-    } fecha{QueryConsulta};
+    FechaConsulta fecha(QueryConsulta);
 
     QStringList linhas{QStringLiteral("SELECT 0 SEL, V.* FROM ("), QStringLiteral("SELECT * FROM ("), SQL,
                        QStringLiteral(")) V"), MarcadorWhere, MarcadorOrderBy};
@@ -242,16 +192,9 @@ std::unique_ptr<QStringList> TF_PesquisaMultiplaSelecao::Open(const QString& SQL
         throw core::Error(notas::tr("Pesquisa: a consulta tem %1 colunas; o máximo é %2.").arg(colunas).arg(maximoColunas));
     if (std::count_if(nomes.begin(), nomes.end(), [](const QString& n) { return n.toUpper() == QLatin1String("SEL"); }) > 1)
         throw core::Error(notas::tr("Pesquisa: a consulta não pode ter uma coluna chamada SEL."));
-    const auto confere = [](const char* nome, int posicao, int limite) {
-        if (posicao < 1 || posicao > limite)
-            throw core::Error(notas::tr("Pesquisa: %1 %2 não está entre 1 e %3.")
-                                  .arg(QLatin1String(nome))
-                                  .arg(posicao)
-                                  .arg(limite));
-    };
-    confere("ResultField", ResultField, colunas);
-    confere("DefaultField", DefaultField, colunas);
-    confere("DefaultOperator", DefaultOperator, int(Operadores().size()));
+    confereFaixa("ResultField", ResultField, colunas);
+    confereFaixa("DefaultField", DefaultField, colunas);
+    confereFaixa("DefaultOperator", DefaultOperator, int(Operadores().size()));
 
     B_Localiza->show();
     Panel1->show();
@@ -360,26 +303,6 @@ void TF_PesquisaMultiplaSelecao::Pesquisar1Click()
     Pesquisa();
 }
 
-void TF_PesquisaMultiplaSelecao::B_OKClick()
-{
-    accept();
-}
-
-void TF_PesquisaMultiplaSelecao::OK1Click()
-{
-    B_OKClick();
-}
-
-void TF_PesquisaMultiplaSelecao::B_CancelaClick()
-{
-    reject();
-}
-
-void TF_PesquisaMultiplaSelecao::Cancela1Click()
-{
-    B_CancelaClick();
-}
-
 void TF_PesquisaMultiplaSelecao::b_SelecionarTodosClick()
 {
     Marcar(Marca::Todos);
@@ -422,26 +345,7 @@ void TF_PesquisaMultiplaSelecao::Marcar(Marca marca)
         cxGrid1->setCurrentRow(atual);
 }
 
-bool TF_PesquisaMultiplaSelecao::FormKeyDown(QKeyEvent* event)
+TF_PesquisaBase::Zona TF_PesquisaMultiplaSelecao::zonaDoFoco(QWidget* foco) const
 {
-    if ((event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
-        return false;
-    if (notas::isEnterKey(event)) {
-        // The word box's menu takes Enter there; anywhere else it confirms.
-        if (QApplication::focusWidget() == Word_Search)
-            Localizar1Click();
-        else
-            OK1Click();
-        return true;
-    }
-    if (event->key() == Qt::Key_Escape) {
-        Cancela1Click();
-        return true;
-    }
-    if (event->key() == Qt::Key_F3) {
-        if (Pesquisar1->isEnabled())
-            Pesquisar1Click();
-        return true;
-    }
-    return false;
+    return foco == Word_Search ? Zona::Busca : Zona::Grade;
 }

@@ -1,23 +1,20 @@
 #pragma once
 
 #include "module/lookup/PainelPesquisa.h"
+#include "module/lookup/TF_PesquisaBase.h"
 #include "platform/db/Query.h"
 
-#include <QDialog>
 #include <QStringList>
 #include <memory>
 
 class QAction;
 class QComboBox;
-class QKeyEvent;
 class QLineEdit;
-class QMenu;
 class QRadioButton;
 class QToolButton;
 class QWidget;
 namespace ui {
 class DataGrid;
-class ToolBar;
 }
 
 // Multiple-choice lookup dialog. The caller creates one for each use, with no
@@ -34,7 +31,7 @@ class ToolBar;
 //     /* Clausula ORDER BY */
 //     ORDER BY V."<OrderField>"                   (when OrderField is given)
 // Marks live only in the result set held in memory and are never written.
-class TF_PesquisaMultiplaSelecao : public QDialog {
+class TF_PesquisaMultiplaSelecao : public TF_PesquisaBase {
     Q_OBJECT
 public:
     static constexpr int maximoColunas = 9;
@@ -63,10 +60,7 @@ public:
 
     db::Query QueryConsulta;
 
-    // Controls.
-    ui::ToolBar* ToolBar1 = nullptr;
-    QToolButton* B_OK = nullptr;
-    QToolButton* B_Cancela = nullptr;
+    // Controls (the tool bar's OK and Cancela and the menus are the base's).
     QToolButton* B_Localiza = nullptr;
     QWidget* Panel1 = nullptr;
     QComboBox* ComboBox1 = nullptr;
@@ -79,35 +73,28 @@ public:
     QToolButton* b_DesmarcarTodos = nullptr;
     QToolButton* b_InverterSelecao = nullptr;
     ui::DataGrid* cxGrid1 = nullptr;
-    QMenu* PopupMenu1 = nullptr;
-    QAction* Pesquisar1 = nullptr;
-    QAction* OK1 = nullptr;
-    QAction* Cancela1 = nullptr;
-    QMenu* PopupMenu2 = nullptr;
-    QAction* Localizar1 = nullptr;
+    QAction* Localizar1 = nullptr; // PopupMenu2's item
 
     // Handlers.
     void FormShow();
     void Word_SearchChange();
     void B_LocalizaClick();
     void Localizar1Click();
-    void Pesquisar1Click();
-    void B_OKClick();
-    void OK1Click();
-    void B_CancelaClick();
-    void Cancela1Click();
+    void Pesquisar1Click() override;
     void b_SelecionarTodosClick();
     void b_DesmarcarTodosClick();
     void b_InverterSelecaoClick();
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // Enter in the word box searches; anywhere else it confirms.
+    Zona zonaDoFoco(QWidget* foco) const override;
+    void buscaDoMenu2() override { Localizar1Click(); }
 
 private:
     enum class Marca { Todos, Nenhum, Inverte };
     void Pesquisa();
     void Marcar(Marca marca);
-    bool FormKeyDown(QKeyEvent* event);
     int colunaSel() const;
 
     PainelPesquisa m_busca; // the search row

@@ -4,52 +4,13 @@
 #include "platform/db/DataSet.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/DataSetModel.h"
+#include "platform/ui/GridTitles.h"
+#include "platform/ui/RowIndicator.h"
 
 #include <QEvent>
 #include <QHeaderView>
-#include <QPainter>
 #include <QResizeEvent>
 #include <algorithm>
-
-namespace {
-
-// A narrow column left of the rows with a mark at the current one.
-class Indicador : public QHeaderView {
-public:
-    explicit Indicador(QTableView* view)
-        : QHeaderView(Qt::Vertical, view)
-        , m_view(view)
-    {
-        setSectionResizeMode(QHeaderView::Fixed);
-        setFixedWidth(largura);
-    }
-
-    QSize sizeHint() const override { return QSize(largura, QHeaderView::sizeHint().height()); }
-
-protected:
-    void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override
-    {
-        painter->save();
-        QHeaderView::paintSection(painter, rect, logicalIndex);
-        painter->restore();
-        if (!m_view->currentIndex().isValid() || m_view->currentIndex().row() != logicalIndex)
-            return;
-        painter->save();
-        painter->setRenderHint(QPainter::Antialiasing);
-        painter->setPen(Qt::NoPen);
-        painter->setBrush(palette().color(QPalette::WindowText));
-        const QPointF c = QRectF(rect).center();
-        const QPointF marca[] = {{c.x() - 2.5, c.y() - 4}, {c.x() + 2.5, c.y()}, {c.x() - 2.5, c.y() + 4}};
-        painter->drawPolygon(marca, 3);
-        painter->restore();
-    }
-
-private:
-    static constexpr int largura = 12;
-    QTableView* m_view;
-};
-
-} // namespace
 
 TGradePesquisa::TGradePesquisa(QWidget* parent)
     : QTableView(parent)
@@ -66,18 +27,9 @@ TGradePesquisa::TGradePesquisa(QWidget* parent)
     setSortingEnabled(false);
 
     QHeaderView* titulos = horizontalHeader();
-    titulos->setSectionsClickable(true);
-    titulos->setHighlightSections(true);
-    titulos->setMouseTracking(true);
-    titulos->setAttribute(Qt::WA_Hover);
-    titulos->viewport()->setAttribute(Qt::WA_Hover);
-    titulos->setSectionResizeMode(QHeaderView::Interactive);
-    titulos->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    QFont negrito = titulos->font();
-    negrito.setBold(true);
-    titulos->setFont(negrito);
+    ui::styleGridTitles(titulos);
 
-    setVerticalHeader(new Indicador(this));
+    setVerticalHeader(new ui::RowIndicator(this));
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
 
     connect(titulos, &QHeaderView::sectionClicked, this, [this](int column) { emit tituloClicado(column); });

@@ -3,7 +3,10 @@
 #include "platform/core/Format.h"
 #include "platform/core/FormatSettings.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/GridDelegate.h"
+#include "platform/ui/GridTitles.h"
 #include "platform/ui/GridViewModel.h"
+#include "platform/ui/RowIndicator.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -16,10 +19,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
-#include <QStyledItemDelegate>
 #include <QTableView>
-#include <QTextDocument>
-#include <QToolTip>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <memory>
@@ -44,16 +44,7 @@ public:
         : QHeaderView(Qt::Horizontal, parent)
         , m_grid(grid)
     {
-        setSectionsClickable(true);
-        setHighlightSections(true);
-        setMouseTracking(true);
-        setAttribute(Qt::WA_Hover);
-        viewport()->setAttribute(Qt::WA_Hover);
-        setSectionResizeMode(QHeaderView::Interactive);
-        setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-        QFont f = font();
-        f.setBold(true);
-        setFont(f);
+        styleGridTitles(this);
         setContextMenuPolicy(Qt::CustomContextMenu);
     }
 
@@ -101,132 +92,6 @@ private:
     DataGrid* m_grid;
     QPoint m_pressPos;
     int m_pressSection = -1;
-};
-
-// The row indicator: a narrow column left of the rows with a mark at the current one.
-class IndicatorHeader : public QHeaderView {
-public:
-    explicit IndicatorHeader(QTableView* view)
-        : QHeaderView(Qt::Vertical, view)
-        , m_view(view)
-    {
-        setSectionResizeMode(QHeaderView::Fixed);
-        setMinimumWidth(width_);
-        setMaximumWidth(width_);
-    }
-
-    QSize sizeHint() const override { return QSize(width_, QHeaderView::sizeHint().height()); }
-
-protected:
-    void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override
-    {
-        QHeaderView::paintSection(painter, rect, logicalIndex);
-        if (!m_view->currentIndex().isValid() || m_view->currentIndex().row() != logicalIndex)
-            return;
-        painter->save();
-        painter->setRenderHint(QPainter::Antialiasing);
-        painter->setPen(Qt::NoPen);
-        painter->setBrush(palette().color(QPalette::WindowText));
-        const QPointF c = QRectF(rect).center();
-        const QPointF mark[] = {{c.x() - 2.5, c.y() - 4}, {c.x() + 2.5, c.y()}, {c.x() - 2.5, c.y() + 4}};
-        painter->drawPolygon(mark, 3);
-        painter->restore();
-    }
-
-private:
-    static constexpr int width_ = 12;
-    QTableView* m_view;
-};
-
-// Check boxes centred in their cells; a click on the box or Space toggles it.
-class GridDelegate : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-    static bool isCheckCell(const QModelIndex& index)
-    {
-        return index.data(Qt::CheckStateRole).isValid();
-    }
-
-    static QRect checkRect(const QStyleOptionViewItem& option, const QWidget* widget)
-    {
-        const QStyle* style = widget ? widget->style() : QApplication::style();
-        const int w = style->pixelMetric(QStyle::PM_IndicatorWidth, &option, widget);
-        const int h = style->pixelMetric(QStyle::PM_IndicatorHeight, &option, widget);
-        return QStyle::alignedRect(option.direction, Qt::AlignCenter, QSize(w, h), option.rect);
-    }
-
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
-    {
-        if (!isCheckCell(index)) {
-            QStyledItemDelegate::paint(painter, option, index);
-            return;
-        }
-        QStyleOptionViewItem opt = option;
-        initStyleOption(&opt, index);
-        const QWidget* widget = option.widget;
-        QStyle* style = widget ? widget->style() : QApplication::style();
-        opt.features &= ~QStyleOptionViewItem::HasCheckIndicator;
-        opt.text.clear();
-        style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
-        QStyleOptionViewItem box = opt;
-        box.rect = checkRect(option, widget);
-        box.state = box.state & ~QStyle::State_HasFocus;
-        box.state |= index.data(Qt::CheckStateRole).toInt() == Qt::Checked ? QStyle::State_On : QStyle::State_Off;
-        style->drawPrimitive(QStyle::PE_IndicatorItemViewItemCheck, &box, painter, widget);
-    }
-
-    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
-                     const QModelIndex& index) override
-    {
-        if (!isCheckCell(index))
-            return QStyledItemDelegate::editorEvent(event, model, option, index);
-        const Qt::ItemFlags flags = model->flags(index);
-        if (!(flags & Qt::ItemIsUserCheckable) || !(flags & Qt::ItemIsEnabled))
-            return false;
-        switch (event->type()) {
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick: {
-            auto* me = static_cast<QMouseEvent*>(event);
-            if (me->button() != Qt::LeftButton || !checkRect(option, option.widget).contains(me->position().toPoint()))
-                return false;
-            if (event->type() == QEvent::MouseButtonDblClick)
-                return true; // a double-click on the box means nothing more
-            break;
-        }
-        case QEvent::KeyPress: {
-            const int key = static_cast<QKeyEvent*>(event)->key();
-            if (key != Qt::Key_Space && key != Qt::Key_Select)
-                return false;
-            break;
-        }
-        default:
-            return false;
-        }
-        const bool checked = index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
-        return model->setData(index, checked ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
-    }
-
-    // A text cut at the cell's edge shows whole in the cell's tool tip.
-    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
-                   const QModelIndex& index) override
-    {
-        if (event->type() != QEvent::ToolTip || !index.isValid() || isCheckCell(index)
-            || index.data(Qt::ToolTipRole).isValid())
-            return QStyledItemDelegate::helpEvent(event, view, option, index);
-        const QString text = index.data(Qt::DisplayRole).toString();
-        // A cell shows one line: the lines after a break are cut as well.
-        const bool severalLines = text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'))
-                                  || text.contains(QChar::LineSeparator);
-        if (text.isEmpty() || (!severalLines && sizeHint(option, index).width() <= option.rect.width())) {
-            QToolTip::hideText();
-            return true;
-        }
-        // As rich text, so a long text wraps and no character of it is taken for markup.
-        QToolTip::showText(event->globalPos(), Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal), view->viewport(),
-                           option.rect);
-        return true;
-    }
 };
 
 } // namespace
@@ -408,7 +273,7 @@ DataGrid::DataGrid(QWidget* parent)
     layout->setSpacing(0);
 
     m_view->setHorizontalHeader(new GridHeader(this, m_view));
-    m_view->setVerticalHeader(new IndicatorHeader(m_view));
+    m_view->setVerticalHeader(new RowIndicator(m_view));
     m_view->verticalHeader()->hide();
     m_view->verticalHeader()->setDefaultSectionSize(m_view->fontMetrics().height() + 6);
     m_view->setModel(m_viewModel);

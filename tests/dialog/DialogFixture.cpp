@@ -37,9 +37,10 @@ void preenche(fixtures::ServerDatabase& db)
                        {124, 10, QDate(2026, 5, 10), 70.0},
                        {300, 20, QDate(2026, 5, 11), 30.0}};
     for (const N& n : notas) {
-        fixtures::Invoice invoice;
+        testsupport::InvoiceRow invoice;
         invoice.numero = n.numero;
         invoice.fornecedor = n.fornecedor;
+        invoice.emissao = n.entrada;
         invoice.entrada = n.entrada;
         invoice.valorTotal = n.valor;
         const qint64 seq = db.addInvoice(invoice);

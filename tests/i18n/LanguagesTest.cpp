@@ -182,10 +182,11 @@ public:
         s_db->addUnit(QStringLiteral("UN"));
         s_db->addMaterial(500, QStringLiteral("PARAFUSO"));
         for (int i = 0; i < 3; ++i) {
-            fixtures::Invoice nota;
+            testsupport::InvoiceRow nota;
             nota.numero = 100 + i;
             nota.fornecedor = i % 2 ? 20 : 10;
-            nota.entrada = QDate(2026, 5, 10 + i);
+            nota.emissao = QDate(2026, 5, 10 + i);
+            nota.entrada = nota.emissao;
             nota.valorTotal = 80.0;
             fixtures::Item item;
             item.nota = s_db->addInvoice(nota);

@@ -117,25 +117,10 @@ void NotasDb::natureza(qint64 codigo)
     m_server.addNature(codigo, QStringLiteral("Natureza %1").arg(codigo));
 }
 
-qint64 NotasDb::nota(const NotaDados& d)
+qint64 NotasDb::nota(const testsupport::InvoiceRow& d)
 {
     escrita();
-    fixtures::Invoice n;
-    n.empresa = d.empresa;
-    n.numero = d.numero;
-    n.complemento = d.complemento;
-    n.serie = d.serie;
-    n.fornecedor = d.fornecedor;
-    n.propriedade = d.propriedade;
-    n.emissao = d.emissao;
-    n.entrada = d.entrada;
-    n.valorTotal = d.valorTotal;
-    n.categoria = d.categoria;
-    n.objetoCusto = d.objetoCusto;
-    n.empenho = d.empenho;
-    n.origem = d.origem;
-    n.situacao = d.situacao;
-    return m_server.addInvoice(n);
+    return m_server.addInvoice(d);
 }
 
 void NotasDb::tributo(qint64 sequencialNota, const TributoDados& d)

@@ -21,25 +21,6 @@
 #include <utility>
 #include <vector>
 
-// One invoice; unset fields take a plain valid invoice of company 1, supplier 1
-// and category 1, entered on 10/03/2026.
-struct NotaDados {
-    qint64 numero = 100;
-    std::optional<qint64> complemento = std::nullopt;
-    QString serie = QStringLiteral("1");
-    qint64 fornecedor = 1;
-    std::optional<qint64> propriedade = std::nullopt;
-    QDate emissao = QDate(2026, 3, 8);
-    QDate entrada = QDate(2026, 3, 10);
-    double valorTotal = 1000.0;
-    qint64 categoria = 1;
-    qint64 empresa = 1;
-    std::optional<qint64> objetoCusto = std::nullopt;
-    std::optional<qint64> empenho = std::nullopt;
-    QString origem = QStringLiteral("M");
-    QString situacao = QStringLiteral("N");
-};
-
 struct TributoDados {
     std::optional<qint64> natureza = 1102;
     qint64 tipoImposto = 1;
@@ -86,7 +67,7 @@ public:
     void material(qint64 codigo, const QString& nome, const QString& unidade);
     void natureza(qint64 codigo);
     // Returns the invoice's internal key.
-    qint64 nota(const NotaDados& dados);
+    qint64 nota(const testsupport::InvoiceRow& dados);
     void tributo(qint64 sequencialNota, const TributoDados& dados);
     // Returns the item's internal key.
     qint64 item(qint64 sequencialNota, const ItemDados& dados);

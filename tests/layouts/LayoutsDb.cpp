@@ -67,21 +67,10 @@ void LayoutsDb::natureza(qint64 codigo)
     m_server.addNature(codigo, QStringLiteral("Natureza %1").arg(codigo));
 }
 
-qint64 LayoutsDb::nota(const NotaL& d)
+qint64 LayoutsDb::nota(const testsupport::InvoiceRow& d)
 {
     escrita();
-    fixtures::Invoice n;
-    n.empresa = d.empresa;
-    n.numero = d.numero;
-    n.complemento = d.complemento;
-    n.serie = d.serie;
-    n.fornecedor = d.fornecedor;
-    n.propriedade = d.propriedade;
-    n.emissao = d.emissao;
-    n.entrada = d.entrada;
-    n.valorTotal = d.valorTotal;
-    n.categoria = d.categoria;
-    return m_server.addInvoice(n);
+    return m_server.addInvoice(d);
 }
 
 void LayoutsDb::tributo(const TributoL& d)

@@ -18,19 +18,6 @@
 
 // Rows as the tests write them (every member has its default, so a case
 // names only what it needs).
-struct NotaL {
-    qint64 numero = 100;
-    std::optional<qint64> complemento = std::nullopt;
-    QString serie = QStringLiteral("1");
-    qint64 fornecedor = 1;
-    std::optional<qint64> propriedade = std::nullopt;
-    QDate emissao = QDate(2026, 3, 8);
-    QDate entrada = QDate(2026, 3, 10);
-    double valorTotal = 0.0;
-    qint64 categoria = 1;
-    qint64 empresa = 1;
-};
-
 struct TributoL {
     qint64 nota = 0;
     std::optional<qint64> natureza = std::nullopt;
@@ -67,7 +54,7 @@ public:
     void propriedade(qint64 id, const QString& descricao);
     void material(qint64 codigo, const QString& nome, const QString& unidade = QStringLiteral("UN"));
     void natureza(qint64 codigo);
-    qint64 nota(const NotaL& nota);
+    qint64 nota(const testsupport::InvoiceRow& nota);
     void tributo(const TributoL& linha);
     qint64 item(const ItemL& item);
     void bem(qint64 codigo, const QString& descricao, qint64 sequencialItem);

@@ -356,9 +356,10 @@ public:
         s_db->addSupplier(30, QStringLiteral("TERCEIRO"));
         s_db->addCategory(1, QStringLiteral("Compra"));
         s_db->addNature(1102, QStringLiteral("Compra para comercialização"));
-        fixtures::Invoice n;
+        testsupport::InvoiceRow n;
         n.numero = 123;
         n.fornecedor = 10;
+        n.emissao = n.entrada;
         n.valorTotal = 100.0;
         const qint64 nota = s_db->addInvoice(n);
         fixtures::Item item;

@@ -70,28 +70,29 @@ protected:
         db->addMaterial(60, QStringLiteral("SAL"), QStringLiteral("KG"));
 
         auto invoice = [&](qint64 seq, qint64 empresa, qint64 numero, qint64 fornecedor, QDate entrada, double total, qint64 categoria) {
-            fixtures::Invoice n;
+            testsupport::InvoiceRow n;
             n.sequencial = seq;
             n.empresa = empresa;
             n.numero = numero;
             n.fornecedor = fornecedor;
+            n.emissao = entrada;
             n.entrada = entrada;
             n.valorTotal = total;
             n.categoria = categoria;
             return n;
         };
-        fixtures::Invoice a = invoice(1, 1, 1001, 123, QDate(2026, 1, 5), 1000, 1);
+        testsupport::InvoiceRow a = invoice(1, 1, 1001, 123, QDate(2026, 1, 5), 1000, 1);
         a.propriedade = 77;
         db->addInvoice(a);
-        fixtures::Invoice b = invoice(2, 1, 1002, 200, QDate(2026, 1, 5), 500, 3);
+        testsupport::InvoiceRow b = invoice(2, 1, 1002, 200, QDate(2026, 1, 5), 500, 3);
         b.complemento = 1;
         db->addInvoice(b);
         db->addInvoice(invoice(3, 9, 1003, 123, QDate(2026, 1, 6), 10, 1));       // company not permitted
-        fixtures::Invoice d = invoice(4, 1, 1004, 123, QDate(2026, 1, 6), 10, 1); // cancelled
+        testsupport::InvoiceRow d = invoice(4, 1, 1004, 123, QDate(2026, 1, 6), 10, 1); // cancelled
         d.situacao = QStringLiteral("C");
         db->addInvoice(d);
         db->addInvoice(invoice(5, 1, 1005, 123, QDate(2026, 1, 6), 10, 5));       // return category
-        fixtures::Invoice f = invoice(6, 1, 1006, 123, QDate(2026, 1, 6), 10, 1); // other origin
+        testsupport::InvoiceRow f = invoice(6, 1, 1006, 123, QDate(2026, 1, 6), 10, 1); // other origin
         f.origem = QStringLiteral("I");
         db->addInvoice(f);
         db->addInvoice(invoice(7, 1, 1007, 123, QDate(2026, 1, 6), 10, 1));       // customer return

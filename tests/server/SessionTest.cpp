@@ -29,9 +29,11 @@ protected:
         s_db->addUser(QStringLiteral("filial"), QStringLiteral("senha-filial"), {3});
         s_db->addSupplier(10, QStringLiteral("FORNECEDOR DEZ"));
         s_db->addCategory(1, QStringLiteral("Compra"));
-        fixtures::Invoice n;
+        testsupport::InvoiceRow n;
         n.numero = 500;
         n.fornecedor = 10;
+        n.emissao = n.entrada;
+        n.valorTotal = 0.0;
         s_db->addInvoice(n);
         fixtures::Item item;
         item.nota = 1;

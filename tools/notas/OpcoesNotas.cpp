@@ -1,6 +1,7 @@
 #include "OpcoesNotas.h"
 
-#include <QCommandLineParser>
+#include "platform/core/CommandLine.h"
+
 #include <QRegularExpression>
 
 namespace {
@@ -13,13 +14,7 @@ constexpr qint64 kMaxCodigo10 = 9999999999LL;
 // decimal point), from 1 to the column's largest.
 std::optional<qint64> codigo(const QString& texto, qint64 maximo)
 {
-    static const QRegularExpression forma(QStringLiteral("^[0-9]{1,18}$"));
-    if (!forma.match(texto).hasMatch())
-        return std::nullopt;
-    const qint64 n = texto.toLongLong();
-    if (n < 1 || n > maximo)
-        return std::nullopt;
-    return n;
+    return core::CommandLine::wholeNumber(texto, 1, maximo);
 }
 
 QString codigoInvalido(const QString& opcao, const QString& valor, qint64 maximo)
@@ -61,50 +56,35 @@ QString OpcoesNotas::uso()
 
 std::optional<OpcoesNotas> OpcoesNotas::analisa(const QStringList& argumentos, QString& erro)
 {
-    QCommandLineParser parser;
-    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsOptions);
     auto comValor = [](const char* nome, const char* valor) {
         return QCommandLineOption(QString::fromLatin1(nome), QString(), QString::fromLatin1(valor));
     };
     const QCommandLineOption ajuda(QStringList{QStringLiteral("help"), QStringLiteral("h")});
     const QCommandLineOption vencimentos(QStringLiteral("vencimentos"));
     const QCommandLineOption patrimonio(QStringLiteral("patrimonio"));
-    const QList<QCommandLineOption> opcoes = {
+    core::CommandLine parser({
         ajuda, vencimentos, patrimonio,
         comValor("db", "PASTA"), comValor("empresa", "N"), comValor("fornecedor", "CODIGO"), comValor("nota", "N"),
         comValor("inicial", "DATA"), comValor("final", "DATA"), comValor("categorias", "LISTA"),
         comValor("empenhos", "LISTA"), comValor("tipo", "TIPO"), comValor("agrupamento", "GRUPO"),
         comValor("idioma", "N"), comValor("arquivo", "ARQUIVO"), comValor("saida", "ARQUIVO"),
-    };
-    parser.addOptions(opcoes);
-    if (!parser.parse(QStringList{QStringLiteral("korva-notas")} + argumentos)) {
-        if (!parser.unknownOptionNames().isEmpty()) {
-            // Named as it was typed.
-            const QString nome = parser.unknownOptionNames().first();
-            QString digitado = QStringLiteral("--") + nome;
-            for (const QString& a : argumentos)
-                if (a.startsWith(QLatin1Char('-')) && a.section(QLatin1Char('='), 0, 0).remove(QRegularExpression(QStringLiteral("^-+"))) == nome) {
-                    digitado = a.section(QLatin1Char('='), 0, 0);
-                    break;
-                }
-            erro = QStringLiteral("opção desconhecida: %1").arg(digitado);
-        } else {
-            // The only other failure: an option that takes a value came last.
-            erro = QStringLiteral("falta o valor de %1").arg(argumentos.value(argumentos.size() - 1));
+    });
+    if (const auto falhou = parser.parse(argumentos)) {
+        switch (falhou->fault) {
+        case core::CommandLine::Fault::UnknownOption:
+            erro = QStringLiteral("opção desconhecida: %1").arg(falhou->subject);
+            break;
+        case core::CommandLine::Fault::MissingValue:
+            erro = QStringLiteral("falta o valor de %1").arg(falhou->subject);
+            break;
+        case core::CommandLine::Fault::StrayArgument:
+            erro = QStringLiteral("argumento inesperado: '%1'").arg(falhou->subject);
+            break;
+        case core::CommandLine::Fault::Repeated:
+            erro = QStringLiteral("a opção --%1 foi dada mais de uma vez").arg(falhou->subject);
+            break;
         }
         return std::nullopt;
-    }
-    if (!parser.positionalArguments().isEmpty()) {
-        erro = QStringLiteral("argumento inesperado: '%1'").arg(parser.positionalArguments().first());
-        return std::nullopt;
-    }
-    // An option given twice would leave one of its values unread.
-    for (const QString& nome : parser.optionNames()) {
-        if (parser.optionNames().count(nome) > 1) {
-            erro = QStringLiteral("a opção --%1 foi dada mais de uma vez").arg(nome);
-            return std::nullopt;
-        }
     }
 
     OpcoesNotas o;
@@ -122,11 +102,9 @@ std::optional<OpcoesNotas> OpcoesNotas::analisa(const QStringList& argumentos, Q
     o.vencimentos = parser.isSet(vencimentos);
     o.patrimonio = parser.isSet(patrimonio);
     filtros = o.vencimentos || o.patrimonio;
-    for (const char* nome : {"db", "arquivo", "saida"}) {
-        if (dado(nome) && valor(nome).isEmpty())
-            return falha(QStringLiteral("--%1 pede o nome de %2, não um texto vazio")
-                             .arg(QLatin1String(nome), QLatin1String(qstrcmp(nome, "db") == 0 ? "uma pasta" : "um arquivo")));
-    }
+    if (const auto vazio = parser.givenEmpty({QStringLiteral("db"), QStringLiteral("arquivo"), QStringLiteral("saida")}))
+        return falha(QStringLiteral("--%1 pede o nome de %2, não um texto vazio")
+                         .arg(*vazio, *vazio == QLatin1String("db") ? QStringLiteral("uma pasta") : QStringLiteral("um arquivo")));
     o.db = valor("db");
     o.arquivo = valor("arquivo");
     o.saida = valor("saida");

@@ -6,12 +6,12 @@
 #include "OpcoesNotas.h"
 #include "RelatorioSemTela.h"
 
+#include "platform/core/CommandLine.h"
 #include "platform/core/Errors.h"
 #include "platform/core/OutputFile.h"
 #include "platform/core/Secrets.h"
 
 #include <QApplication>
-#include <QFileInfo>
 #include <cstdio>
 
 namespace {
@@ -29,25 +29,14 @@ void tratadorDeMensagens(QtMsgType tipo, const QMessageLogContext& contexto, con
     s_tratadorPadrao(tipo, contexto, texto);
 }
 
-QString pastaDoPrograma(const char* argv0)
-{
-    const QFileInfo self(QStringLiteral("/proc/self/exe"));
-    if (self.exists())
-        return QFileInfo(self.canonicalFilePath()).absolutePath();
-    return QFileInfo(QString::fromLocal8Bit(argv0)).absolutePath();
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     // This process holds the deployment passwords: no core dump of it.
     core::keepSecretsOutOfCoreDumps();
-    QStringList argumentos;
-    for (int i = 1; i < argc; ++i)
-        argumentos << QString::fromLocal8Bit(argv[i]);
     QString erro;
-    const auto opcoes = OpcoesNotas::analisa(argumentos, erro);
+    const auto opcoes = OpcoesNotas::analisa(core::CommandLine::arguments(argc, argv), erro);
     if (!opcoes) {
         std::fprintf(stderr, "korva-notas: %s\n%s", erro.toUtf8().constData(), OpcoesNotas::uso().toUtf8().constData());
         return 2;
@@ -74,5 +63,5 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("korva-notas"));
     if (!opcoes->arquivo.isEmpty())
         return converteArquivo(*opcoes);
-    return geraRelatorio(*opcoes, pastaDoPrograma(argv[0]));
+    return geraRelatorio(*opcoes, core::CommandLine::programFolder(argv[0]));
 }
