@@ -167,6 +167,8 @@ Loaded load(db::PgDriver& admin, const QString& uri, const CreateOptions& option
     if (QByteArray(PQparameterStatus(admin.handle(), "is_superuser")) == "on") {
         for (const char* f : {"numeric_eq", "numeric_ne", "numeric_lt", "numeric_le", "numeric_gt", "numeric_ge", "numeric_cmp"})
             admin.exec(QStringLiteral("ALTER FUNCTION pg_catalog.%1(numeric, numeric) LEAKPROOF").arg(QString::fromLatin1(f)));
+        // ROUND(x, n) of a number, as the asset lookup's index holds it.
+        admin.exec(QStringLiteral("ALTER FUNCTION pg_catalog.round(numeric, integer) LEAKPROOF"));
     }
     for (const QString& table : schemaTables()) {
         admin.exec(QStringLiteral("ALTER TABLE %1 ENABLE ROW LEVEL SECURITY").arg(table));
