@@ -206,7 +206,7 @@ Item* Container::findItem(const QString& name) const
 Band::Band(ReportBase& owner, Kind kind) : Container(owner), m_kind(kind) {}
 
 Group::Group(ReportBase& owner, const QString& breakField)
-    : m_field{breakField, -1}, m_header(owner, Band::Kind::GroupHeader), m_footer(owner, Band::Kind::GroupFooter)
+    : m_field{breakField, -1, {}}, m_header(owner, Band::Kind::GroupHeader), m_footer(owner, Band::Kind::GroupFooter)
 {
 }
 

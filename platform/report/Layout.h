@@ -133,14 +133,14 @@ private:
 class DataTextItem : public TextItem {
 public:
     const QString& field() const { return m_field.name; }
-    void setField(const QString& field) { m_field = FieldRef{field, -1}; }
+    void setField(const QString& field) { m_field = FieldRef{field, -1, {}}; }
     Pipeline* pipeline() const { return m_pipeline; }
     void setPipeline(Pipeline* pipeline) { m_pipeline = pipeline; }
     FieldRef& fieldRef() { return m_field; }
 
 protected:
     DataTextItem(Type type, Container& parent, const QString& field, const Box& box, const Font& font, Align align)
-        : TextItem(type, parent, box, font, align), m_field{field, -1} {}
+        : TextItem(type, parent, box, font, align), m_field{field, -1, {}} {}
 
 private:
     FieldRef m_field;

@@ -65,7 +65,7 @@ int Pipeline::column(FieldRef& field)
 
 core::Any Pipeline::value(const QString& field)
 {
-    FieldRef ref{field, -1};
+    FieldRef ref{field, -1, {}};
     return value(ref);
 }
 

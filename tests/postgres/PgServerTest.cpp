@@ -265,9 +265,10 @@ TEST(PgServer, AReadKeepsItsSnapshotWhileAnotherSessionWrites)
     while (read->step()) {
         ++seen;
         // Other statements of the session run between the pages.
-        if (int(seen) % 400 == 0)
+        if (int(seen) % 400 == 0) {
             EXPECT_EQ(rows(d, QStringLiteral("SELECT count(*) FROM \"KORVA_MAT\".\"NOTA_ENTRADA\" WHERE \"SEQUENCIAL_NOTA_ENTRADA\" = :N"),
                            [&](db::DriverStatement& st) { st.bindFloat(0, 1); }).size(), 1u);
+        }
     }
     EXPECT_EQ(seen, before);
     read->reset();
