@@ -31,11 +31,7 @@ protected:
     static void SetUpTestSuite()
     {
         s_tmp = new testsupport::TempDir;
-        server::CreateOptions options;
-        options.seed = pgtest::clusterSeed;
-        options.invoices = pgtest::clusterInvoices;
-        options.kdfIterations = 1;
-        server::createDatabase(sqliteDir(), options);
+        pgtest::createEmbeddedTwin(sqliteDir());
     }
     static void TearDownTestSuite()
     {

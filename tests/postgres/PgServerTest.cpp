@@ -173,11 +173,7 @@ TEST(PgServer, TheSameSeedGivesTheSameRowsOnBothServers)
 {
     testsupport::TempDir tmp;
     const QString dir = tmp.filePath(QStringLiteral("db"));
-    server::CreateOptions options;
-    options.seed = pgtest::clusterSeed;
-    options.invoices = pgtest::clusterInvoices;
-    options.kdfIterations = 1;
-    server::createDatabase(dir, options);
+    pgtest::createEmbeddedTwin(dir);
     server::AdminSession sqlite(dir);
     auto pg = pgtest::admin();
     int tables = 0;
@@ -201,11 +197,7 @@ TEST(PgServer, TheSuitesRoutinesAnswerAsOnTheEmbeddedServer)
 {
     testsupport::TempDir tmp;
     const QString dir = tmp.filePath(QStringLiteral("db"));
-    server::CreateOptions options;
-    options.seed = pgtest::clusterSeed;
-    options.invoices = pgtest::clusterInvoices;
-    options.kdfIterations = 1;
-    const core::DeploymentSettings local = server::createDatabase(dir, options);
+    const core::DeploymentSettings local = pgtest::createEmbeddedTwin(dir);
     auto embedded = server::connect(dir, local.user, local.password);
     auto oracle = [&](const QString& text) {
         return rows(embedded->driver(), embedded->translate(text, {}));

@@ -2,6 +2,7 @@
 
 #include "platform/core/Errors.h"
 #include "platform/db/Params.h"
+#include "platform/server/Server.h"
 
 #include <QDir>
 
@@ -13,6 +14,15 @@ QString clusterDir()
     if (dir.isEmpty())
         throw core::Error(QStringLiteral("KORVA_PG_TEST não indica o servidor PostgreSQL de teste"));
     return dir;
+}
+
+core::DeploymentSettings createEmbeddedTwin(const QString& dir)
+{
+    server::CreateOptions options;
+    options.seed = clusterSeed;
+    options.invoices = clusterInvoices;
+    options.kdfIterations = 1;
+    return server::createDatabase(dir, options);
 }
 
 core::DeploymentSettings settings(const QString& file)

@@ -19,6 +19,9 @@ inline constexpr quint64 clusterSeed = 7;
 inline constexpr int clusterInvoices = 300;
 
 QString clusterDir();
+// Makes in dir the embedded server's database holding the cluster's year (same
+// seed, same invoices), to compare the two servers on; returns its settings.
+core::DeploymentSettings createEmbeddedTwin(const QString& dir);
 core::DeploymentSettings settings(const QString& file); // "admin.ini", "notaentrada.ini", "users/COMPRAS.ini"
 
 // A superuser's connection (for setting up cases and reading behind the role check).

@@ -265,11 +265,7 @@ TEST(DialectServers, ReportStatementsGiveTheSameRowsOnBothServers)
 {
     testsupport::TempDir tmp;
     const QString dir = tmp.filePath(QStringLiteral("db"));
-    server::CreateOptions options;
-    options.seed = pgtest::clusterSeed;
-    options.invoices = pgtest::clusterInvoices;
-    options.kdfIterations = 1;
-    const core::DeploymentSettings local = server::createDatabase(dir, options);
+    const core::DeploymentSettings local = pgtest::createEmbeddedTwin(dir);
     Runner sqlite(server::connect(dir, local.user, local.password));
     sqlite.exec(QStringLiteral("SET ROLE KORVA_USER IDENTIFIED BY ") + local.rolePassword);
     sqlite.exec(QStringLiteral("BEGIN KORVA.SET_NLS_PARAMETERS; END;"));
