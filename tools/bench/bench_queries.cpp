@@ -2,7 +2,7 @@
 // demo data, at two sizes, to show how they grow.
 //
 //   bench-queries [--sizes 10000,100000] [--dir DIR] [--plans] [--seed N] [--only NAME,...]
-//                 [--server sqlite|postgres]
+//                 [--server sqlite|postgres] [--no-sqlite] [--analyze]
 //
 // For each size it builds (or, with --dir, reuses) a demo database and times
 // opening each statement and reading every row, as a layout does:
@@ -13,7 +13,9 @@
 // A database reused with --dir must have been made by the current schema.
 // With --server postgres the same is timed on PostgreSQL too, in the same run:
 // a private cluster per size (same seed, same rows), started for the run and
-// stopped after it; its figures carry the prefix "postgres_".
+// stopped after it; its figures carry the prefix "postgres_". --no-sqlite
+// leaves SQLite out of such a run. --analyze runs the plans with the bound
+// values and shows each step's rows and times (PostgreSQL).
 
 #include "module/invoices/NotasQueries.h"
 #include "platform/core/DateTime.h"
@@ -42,6 +44,9 @@
 #include <sqlite3.h>
 
 namespace {
+
+// --analyze: plans run with the bound values (PostgreSQL's EXPLAIN ANALYZE).
+bool analyzePlans = false;
 
 void line(const QString& name, const QString& value)
 {
@@ -84,8 +89,20 @@ qint64 readAll(db::DataSet& ds)
     return rows;
 }
 
+// A bound value as a literal for EXECUTE (plans with the real values).
+QString literal(const db::Param& p)
+{
+    if (!p.isBound() || p.isNull())
+        return QStringLiteral("NULL");
+    const QString text = p.type() == db::ParamType::Date ? p.value().toDateTime().toIso() : p.value().toText();
+    return QLatin1Char('\'') + QString(text).replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
+}
+
+// With analyze (PostgreSQL only) the statement runs with its bound values and
+// the plan shows the real rows and times of each step.
 void printPlan(db::Database& database, db::Query& q)
 {
+    const bool analyze = analyzePlans;
     QHash<QString, db::ParamType> types;
     for (const db::Param& p : q.params())
         types.insert(p.name().toUpper(), p.type());
@@ -100,9 +117,15 @@ void printPlan(db::Database& database, db::Query& q)
         const bool prepared = PQresultStatus(r) == PGRES_COMMAND_OK;
         PQclear(r);
         QStringList nulls;
-        for (int i = 0; i < db::pg::numberParameters(translated).names.size(); ++i)
-            nulls << QStringLiteral("NULL");
-        r = PQexec(pg, (QStringLiteral("EXPLAIN EXECUTE korva_plano") + (nulls.isEmpty() ? QString() : QLatin1Char('(') + nulls.join(QLatin1Char(',')) + QLatin1Char(')'))).toUtf8().constData());
+        for (const QString& name : db::pg::numberParameters(translated).names) {
+            QString value = QStringLiteral("NULL");
+            if (analyze)
+                for (const db::Param& p : q.params())
+                    if (p.name().compare(name, Qt::CaseInsensitive) == 0)
+                        value = literal(p);
+            nulls << value;
+        }
+        r = PQexec(pg, (QString::fromLatin1(analyze ? "EXPLAIN (ANALYZE, BUFFERS) EXECUTE korva_plano" : "EXPLAIN EXECUTE korva_plano") + (nulls.isEmpty() ? QString() : QLatin1Char('(') + nulls.join(QLatin1Char(',')) + QLatin1Char(')'))).toUtf8().constData());
         if (!prepared || PQresultStatus(r) != PGRES_TUPLES_OK)
             line(QStringLiteral("plan_%1").arg(q.name()), QString::fromUtf8(PQerrorMessage(pg)).trimmed());
         else
@@ -306,6 +329,7 @@ int main(int argc, char** argv)
     QString root;
     bool plans = false;
     bool postgres = false;
+    bool sqlite = true;
     quint64 seed = 1;
     QStringList only;
     const QStringList args = app.arguments();
@@ -331,11 +355,15 @@ int main(int argc, char** argv)
             only = args.at(++i).split(QLatin1Char(','), Qt::SkipEmptyParts);
         } else if (a == QLatin1String("--plans")) {
             plans = true;
+        } else if (a == QLatin1String("--analyze")) {
+            plans = analyzePlans = true;
+        } else if (a == QLatin1String("--no-sqlite")) {
+            sqlite = false;
         } else if (a == QLatin1String("--server") && hasValue && (args.at(i + 1) == QLatin1String("postgres") || args.at(i + 1) == QLatin1String("sqlite"))) {
             postgres = args.at(++i) == QLatin1String("postgres");
         } else {
             std::fprintf(stderr, "usage: bench-queries [--sizes 10000,100000] [--dir DIR] [--plans] [--seed N] [--only NAME,...] "
-                                 "[--server sqlite|postgres]\n");
+                                 "[--server sqlite|postgres] [--no-sqlite] [--analyze]\n");
             return 2;
         }
     }
@@ -356,6 +384,8 @@ int main(int argc, char** argv)
     try {
         // SQLite always; PostgreSQL beside it when asked, size by size.
         for (const bool pg : postgres ? std::vector<bool>{false, true} : std::vector<bool>{false}) {
+            if (!pg && !sqlite && postgres)
+                continue;
             std::vector<Figures> figures;
             for (int n : sizes) {
                 const QString name = QStringLiteral("%1notas-%2-%3").arg(pg ? QStringLiteral("pg-") : QString()).arg(n).arg(seed);
