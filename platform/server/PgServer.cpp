@@ -79,6 +79,45 @@ void addUser(db::PgDriver& admin, const QString& user, const QString& password, 
                        .arg(literal(user), QString::number(c)));
 }
 
+// Users who may see only some of the companies.
+const std::pair<const char*, QList<qint64>> demoUsers[] = {{"COMPRAS", {1, 2}}, {"FILIAL", {3}}};
+
+// Roles belong to the whole server and the schemas to the database: a server
+// that holds them already (an earlier create) is refused by name, before
+// anything is made, rather than with the first statement that collides.
+void refuseTaken(db::PgDriver& admin, const CreateOptions& options)
+{
+    QStringList roles = {QString::fromLatin1(ownerRole), QString::fromLatin1(usersRole), QString::fromLatin1(demoUserName)};
+    if (options.demoData)
+        for (const auto& user : demoUsers)
+            roles << QString::fromLatin1(user.first);
+    QStringList quoted;
+    for (const QString& r : roles)
+        quoted << literal(r);
+    auto names = [&](const QString& sql) {
+        QStringList out;
+        auto st = admin.prepare(sql);
+        while (st->step()) {
+            std::vector<core::Any> row;
+            st->readRow(row, {db::FieldType::Text});
+            out << row.at(0).toText();
+        }
+        return out;
+    };
+    QStringList ours = {literal(QStringLiteral("korva_rt")), literal(QStringLiteral("korva_auth"))};
+    for (const QString& schema : schemaNames())
+        ours << literal(schema);
+    const QStringList schemas =
+        names(QStringLiteral("SELECT nspname::text FROM pg_namespace WHERE nspname IN (%1) ORDER BY 1").arg(ours.join(QStringLiteral(", "))));
+    if (!schemas.isEmpty())
+        throw core::Error(QStringLiteral("O banco %1 já tem o esquema do sistema (%2): a implantação vai para um banco novo.")
+                              .arg(QString::fromUtf8(PQdb(admin.handle())), schemas.join(QStringLiteral(", "))));
+    const QStringList taken = names(QStringLiteral("SELECT rolname::text FROM pg_roles WHERE rolname IN (%1) ORDER BY 1").arg(quoted.join(QStringLiteral(", "))));
+    if (!taken.isEmpty())
+        throw core::Error(QStringLiteral("O servidor já tem os papéis %1, que valem para todos os seus bancos: ele recebe uma só implantação.")
+                              .arg(taken.join(QStringLiteral(", "))));
+}
+
 struct Loaded {
     core::DeploymentSettings demo;
     std::vector<core::DeploymentSettings> others;
@@ -132,9 +171,7 @@ Loaded load(db::PgDriver& admin, const QString& uri, const CreateOptions& option
     }
     addUser(admin, out.demo.user, out.demo.password, companies);
     if (options.demoData) {
-        // Users who may see only some of the companies.
-        const std::pair<const char*, QList<qint64>> users[] = {{"COMPRAS", {1, 2}}, {"FILIAL", {3}}};
-        for (const auto& [name, list] : users) {
+        for (const auto& [name, list] : demoUsers) {
             core::DeploymentSettings s = out.demo;
             s.user = QString::fromLatin1(name);
             s.password = auth::randomSecret(20);
@@ -269,6 +306,7 @@ core::DeploymentSettings createAt(const QString& url, const QString& dir, const 
         throw core::Error(QStringLiteral("O número de notas não pode ser negativo."));
     StagingFolder staging(dir);
     auto conn = connectAs(url, QString(), QString());
+    refuseTaken(*conn, options);
     Loaded loaded = load(*conn, url, options);
     const QString database = QString::fromUtf8(PQdb(conn->handle()));
     conn->exec(QStringLiteral("GRANT CONNECT, TEMPORARY ON DATABASE %1 TO korva_users, korva_owner").arg(ident(database)));

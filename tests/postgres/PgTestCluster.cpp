@@ -16,11 +16,11 @@ QString clusterDir()
     return dir;
 }
 
-core::DeploymentSettings createEmbeddedTwin(const QString& dir)
+core::DeploymentSettings createEmbeddedTwin(const QString& dir, quint64 seed, int invoices)
 {
     server::CreateOptions options;
-    options.seed = clusterSeed;
-    options.invoices = clusterInvoices;
+    options.seed = seed;
+    options.invoices = invoices;
     options.kdfIterations = 1;
     return server::createDatabase(dir, options);
 }

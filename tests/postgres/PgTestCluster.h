@@ -20,8 +20,9 @@ inline constexpr int clusterInvoices = 300;
 
 QString clusterDir();
 // Makes in dir the embedded server's database holding the cluster's year (same
-// seed, same invoices), to compare the two servers on; returns its settings.
-core::DeploymentSettings createEmbeddedTwin(const QString& dir);
+// seed, same invoices), or the year of another seed and size, to compare the
+// two servers on; returns its settings.
+core::DeploymentSettings createEmbeddedTwin(const QString& dir, quint64 seed = clusterSeed, int invoices = clusterInvoices);
 core::DeploymentSettings settings(const QString& file); // "admin.ini", "notaentrada.ini", "users/COMPRAS.ini"
 
 // A superuser's connection (for setting up cases and reading behind the role check).
