@@ -53,10 +53,16 @@ class PostgresBackend final : public Backend {
 public:
     Target target() const override { return Target::Postgres; }
     QString noOp() const override { return QStringLiteral("SELECT NULL WHERE false"); }
-    // The statements in order; the driver, which already keeps each statement
-    // of a transaction in a savepoint of its own, is the one to make them one
-    // unit (a savepoint here would be released with the driver's).
-    QString block(const QStringList& statements) const override { return statements.join(QStringLiteral(";\n")); }
+    // A block fails whole, as one statement: the driver runs a text that opens
+    // a savepoint inside a transaction and rolls back to it on failure. A
+    // single statement is one already.
+    QString block(const QStringList& statements) const override
+    {
+        if (statements.size() == 1)
+            return statements.first();
+        return QStringLiteral("SAVEPOINT korva_block;\n") + statements.join(QStringLiteral(";\n"))
+            + QStringLiteral(";\nRELEASE SAVEPOINT korva_block");
+    }
     QString setRole(const QString& role, const QString& password) const override
     {
         // The server checks the password and enables the role itself.

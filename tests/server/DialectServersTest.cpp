@@ -1,7 +1,9 @@
 // The dialect rules on both engines: one table, each Oracle text with the
 // result the embedded SQLite server gives and the one PostgreSQL gives (the
 // same unless the row says otherwise), run on a fresh session of each:
-// SQLite on a fixture database, PostgreSQL on the run's private cluster.
+// SQLite on a fixture database, PostgreSQL on the run's private cluster. A
+// block is one statement on both: a failure anywhere in it undoes all of it,
+// and only it.
 
 #include "Runner.h"
 #include "fixtures/ServerFixture.h"
@@ -131,7 +133,9 @@ std::shared_ptr<db::Connection> postgresSession()
 
 // ---- the test ----
 
-class DialectServersTest : public ::testing::TestWithParam<Case> {
+// One fixture database for every case of a table; each case a fresh session on it.
+template <class C>
+class OnBothEngines : public ::testing::TestWithParam<C> {
 public:
     static void SetUpTestSuite()
     {
@@ -144,10 +148,11 @@ public:
     }
 
 protected:
-    static fixtures::ServerDatabase* s_db;
+    inline static fixtures::ServerDatabase* s_db = nullptr;
 };
 
-fixtures::ServerDatabase* DialectServersTest::s_db = nullptr;
+class DialectServersTest : public OnBothEngines<Case> {
+};
 
 // The parameters a statement names: the access layer refuses others.
 std::vector<P> paramsOf(const QString& sql, const std::vector<P>& params)
@@ -195,15 +200,8 @@ TEST_P(DialectServersTest, SameMeaningOnBothEngines)
         bool failed = false;
         try {
             Runner runner(postgresSession());
-            for (const QString& s : c.setup) {
-                // A block's statements as one unit: a transaction around them.
-                const bool block = s.startsWith(QLatin1String("BEGIN"));
-                if (block)
-                    runner.connection().beginTransaction();
+            for (const QString& s : c.setup)
                 runner.exec(s, paramsOf(s, c.params));
-                if (block)
-                    runner.connection().commit();
-            }
             result = runner.rows(c.sql, paramsOf(c.sql, c.params));
         } catch (const core::Error& e) {
             failed = true;
@@ -215,6 +213,99 @@ TEST_P(DialectServersTest, SameMeaningOnBothEngines)
 
 INSTANTIATE_TEST_SUITE_P(Rules, DialectServersTest, ::testing::ValuesIn(cases()),
                          [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+// ---- a block is one statement: all of it or none ----
+
+enum class Around { Nothing, Committed, RolledBack }; // the explicit transaction around the case, if any
+
+struct BlockCase {
+    const char* name;
+    Around around;
+    QStringList before; // run first, in the same session (and transaction)
+    QString block;
+    QString error;   // the start of the block's error, or "" when it runs
+    QString after;   // KORVA.CLAUSULA_IN right after the block
+    QString atEnd;   // ... once a later statement ran and the transaction ended
+};
+
+std::ostream& operator<<(std::ostream& os, const BlockCase& c)
+{
+    return os << c.name;
+}
+
+QString put(int chave, const char* numero)
+{
+    return QStringLiteral("INSERT INTO KORVA.CLAUSULA_IN (CHAVE, NUMERO) VALUES (%1, %2)").arg(chave).arg(QString::fromLatin1(numero));
+}
+
+const std::vector<BlockCase>& blockCases()
+{
+    static const QString failing = QStringLiteral("BEGIN ") + put(2, "2") + "; " + put(3, "1/0") + "; END;";
+    static const std::vector<BlockCase> all = {
+        {"SecondStatementFailsWithoutTransaction", Around::Nothing, {put(1, "1")}, failing, "ORA-01476: divisor is equal to zero", "1|1", "1|1;9|9"},
+        {"SecondStatementFailsInTransaction", Around::Committed, {put(1, "1")}, failing, "ORA-01476: divisor is equal to zero", "1|1", "1|1;9|9"},
+        {"FailureUndoesDeleteAndUpdate", Around::Committed, {put(1, "1"), put(2, "2")},
+         "BEGIN DELETE KORVA.CLAUSULA_IN WHERE CHAVE = 1; UPDATE KORVA.CLAUSULA_IN SET NUMERO = 20 WHERE CHAVE = 2; " + put(3, "3")
+             + "; INSERT INTO KORVA.CLAUSULA_IN (CHAVE, NUMERO) VALUES (NULL, 4); END;",
+         "ORA-01400", "1|1;2|2", "1|1;2|2;9|9"},
+        {"NestedBlockUndoneWithTheOuter", Around::Nothing, {},
+         "BEGIN " + put(2, "2") + "; BEGIN " + put(3, "3") + "; NULL; END; " + put(4, "TO_NUMBER('x')") + "; END;", "ORA-01722", "", "9|9"},
+        {"EarlierBlockOfTheTransactionStays", Around::Committed, {"BEGIN " + put(1, "1") + "; " + put(4, "4") + "; END;"}, failing,
+         "ORA-01476", "1|1;4|4", "1|1;4|4;9|9"},
+        {"CallInAFailingBlock", Around::Nothing, {put(1, "1")},
+         "BEGIN " + put(2, "2") + "; KORVA.PKG_KORVA.SET_EMPRESA(1); " + put(3, "1/0") + "; END;", "ORA-01476", "1|1", "1|1;9|9"},
+        {"BlockThatRunsKeepsAll", Around::Nothing, {put(1, "1")}, "BEGIN " + put(2, "2") + "; " + put(3, "3") + "; END;", "",
+         "1|1;2|2;3|3", "1|1;2|2;3|3;9|9"},
+        {"BlockThatRunsEndsWithItsTransaction", Around::RolledBack, {put(1, "1")}, "BEGIN " + put(2, "2") + "; " + put(3, "3") + "; END;", "",
+         "1|1;2|2;3|3", ""},
+    };
+    return all;
+}
+
+class BlockServersTest : public OnBothEngines<BlockCase> {
+};
+
+// The case on one session; failures name the engine.
+void runBlockCase(const BlockCase& c, Runner& runner, const char* engine)
+{
+    SCOPED_TRACE(engine);
+    const QString table = QStringLiteral("SELECT CHAVE, NUMERO FROM KORVA.CLAUSULA_IN ORDER BY CHAVE");
+    db::Connection& connection = runner.connection();
+    if (c.around != Around::Nothing)
+        connection.beginTransaction();
+    for (const QString& s : c.before)
+        runner.exec(s);
+    const QString error = runner.error(c.block);
+    if (c.error.isEmpty())
+        EXPECT_EQ(error.toStdString(), "");
+    else
+        EXPECT_TRUE(error.startsWith(c.error)) << "expected " << c.error.toStdString() << "\ngot " << error.toStdString();
+    EXPECT_EQ(runner.rows(table).toStdString(), c.after.toStdString());
+    EXPECT_EQ(connection.inTransaction(), c.around != Around::Nothing);
+    // The session goes on.
+    runner.exec(put(9, "9"));
+    if (c.around == Around::Committed)
+        connection.commit();
+    else if (c.around == Around::RolledBack)
+        connection.rollback();
+    EXPECT_EQ(runner.rows(table).toStdString(), c.atEnd.toStdString());
+}
+
+TEST_P(BlockServersTest, AllOrNothingOnBothEngines)
+{
+    const BlockCase& c = GetParam();
+    {
+        Runner runner(s_db->connect());
+        runBlockCase(c, runner, "SQLite");
+    }
+    {
+        Runner runner(postgresSession());
+        runBlockCase(c, runner, "PostgreSQL");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Blocks, BlockServersTest, ::testing::ValuesIn(blockCases()),
+                         [](const ::testing::TestParamInfo<BlockCase>& info) { return std::string(info.param.name); });
 
 // ---- the module's statements over the same demo year ----
 
