@@ -8,6 +8,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace server::dialect {
 
 namespace {
@@ -37,6 +39,16 @@ QString whole(const QString& sql)
     return QStringLiteral("CAST(trunc(%1) AS integer)").arg(sql);
 }
 
+// A column named with its table, a number or a parameter: cheap to write in
+// more than once, and nothing that could change between two readings. A
+// column without its table could be taken for one of the expression's own.
+bool plainOperand(const QString& sql)
+{
+    static const QRegularExpression plain(QStringLiteral(
+        "^(?:\"[^\"]+\"\\.\"[^\"]+\"|-?\\d+(?:\\.\\d+)?|CAST\\(:\\w+ AS numeric\\))$"));
+    return plain.match(sql).hasMatch();
+}
+
 class PostgresBackend final : public Backend {
 public:
     Target target() const override { return Target::Postgres; }
@@ -60,6 +72,12 @@ public:
     }
     QString routine(const Routine& r, const QStringList& args) const override
     {
+        if (r.postgresExpression && std::all_of(args.begin(), args.end(), plainOperand)) {
+            QString sql = QString::fromLatin1(r.postgresExpression);
+            for (const QString& a : args)
+                sql = sql.arg(a);
+            return QLatin1Char('(') + sql + QLatin1Char(')');
+        }
         return call(QString::fromLatin1(r.postgresFunction), args);
     }
     QString param(const QString& written, VK kind) const override

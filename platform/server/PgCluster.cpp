@@ -188,7 +188,8 @@ void initCluster(const QString& dir, const QString& adminUser, const QString& ad
     QFile::remove(pwfile);
 
     // Unix socket only; passwords always; no statement text in the log (the
-    // statement that enables the role carries its password).
+    // statement that enables the role carries its password). A year's report
+    // groups and sorts some 200,000 wide rows: 64 MB a step keeps that in memory.
     const QString conf = QDir(data).filePath(QStringLiteral("postgresql.conf"));
     QFile f(conf);
     if (!f.open(QIODevice::Append))
@@ -201,7 +202,7 @@ void initCluster(const QString& dir, const QString& adminUser, const QString& ad
             "log_statement = 'none'\n"
             "log_min_duration_statement = -1\n"
             "jit = off\n"
-            "work_mem = '16MB'\n"
+            "work_mem = '64MB'\n"
             "include_if_exists = 'korva_socket.conf'\n");
     f.close();
     const QString hba = QDir(data).filePath(QStringLiteral("pg_hba.conf"));

@@ -28,6 +28,10 @@ struct Routine {
     bool deterministic; // the result depends on the arguments alone
     ValueKind result;   // Null for a procedure
     ValueKind arg;      // the kind every argument is converted to; Unknown for none
+    // On PostgreSQL, an expression the planner can see into, used instead of a
+    // call when every argument is a column or a constant (each is written in as
+    // %1, %2 ... and may be read more than once); nullptr for none.
+    const char* postgresExpression;
 };
 
 std::span<const Routine> routines();

@@ -233,19 +233,31 @@ namespace {
 using VK = ValueKind;
 using namespace functions;
 
+// KORVA_MAT.CUSTO_TOTAL_NOTA written into the statement on PostgreSQL: the
+// reports ask it on every row, and a function call there costs far more than
+// its two index lookups. Same sums as korva_rt.korva_custo_total_nota; the
+// role is checked once per statement, as the function checks it.
+const char kCustoTotalNotaPostgres[] =
+    "CASE WHEN %1 IS NULL THEN NULL ELSE round("
+    "coalesce((SELECT sum(korva_item.\"VALOR_MERCADORIA\" + korva_item.\"VALOR_ACRESCIMO\" + korva_item.\"VALOR_IPI\""
+    " - korva_item.\"VALOR_DESCONTO\") FROM \"KORVA_MAT\".\"ITEM_ENTRADA\" korva_item"
+    " WHERE korva_item.\"SEQUENCIAL_NOTA_ENTRADA\" = %1 AND (SELECT korva_auth.exigir_papel())), 0)"
+    " - coalesce((SELECT sum(korva_trib.\"IMPOSTO_CREDITADO\") FROM \"KORVA_MAT\".\"TRIBUTACAO_ENTRADA\" korva_trib"
+    " WHERE korva_trib.\"SEQUENCIAL_NOTA_ENTRADA\" = %1 AND korva_trib.\"CODIGO_TIPO_TRIBUTACAO\" = 1), 0), 2) END";
+
 // On PostgreSQL the suite's routines live in the schema korva_rt
 // (postgres/packages.sql), under the same function names.
 const Routine kRoutines[] = {
-    {"KORVA.PKG_KORVA.GET_EMPRESA", "korva_get_empresa", "korva_rt.korva_get_empresa", guarded<fnGetEmpresa>, 0, false, false, VK::Number, VK::Unknown},
-    {"KORVA.PKG_KORVA.SET_EMPRESA", "korva_set_empresa", "korva_rt.korva_set_empresa", guarded<fnSetEmpresa>, 1, true, false, VK::Null, VK::Number},
-    {"KORVA.SET_NLS_PARAMETERS", "korva_set_nls_parameters", "korva_rt.korva_set_nls_parameters", guarded<fnSetNls>, 0, true, false, VK::Null, VK::Unknown},
-    {"KORVA.PKG_ERRO.MENSAGEM_ERRO", "korva_mensagem_erro", "korva_rt.korva_mensagem_erro", guarded<fnMensagemErro>, 1, false, true, VK::Text, VK::Text},
+    {"KORVA.PKG_KORVA.GET_EMPRESA", "korva_get_empresa", "korva_rt.korva_get_empresa", guarded<fnGetEmpresa>, 0, false, false, VK::Number, VK::Unknown, nullptr},
+    {"KORVA.PKG_KORVA.SET_EMPRESA", "korva_set_empresa", "korva_rt.korva_set_empresa", guarded<fnSetEmpresa>, 1, true, false, VK::Null, VK::Number, nullptr},
+    {"KORVA.SET_NLS_PARAMETERS", "korva_set_nls_parameters", "korva_rt.korva_set_nls_parameters", guarded<fnSetNls>, 0, true, false, VK::Null, VK::Unknown, nullptr},
+    {"KORVA.PKG_ERRO.MENSAGEM_ERRO", "korva_mensagem_erro", "korva_rt.korva_mensagem_erro", guarded<fnMensagemErro>, 1, false, true, VK::Text, VK::Text, nullptr},
     {"KORVA_FIS.PKG_INCONSISTENCIA_CONTABIL.GRAVA_INCONSISTENCIA", "korva_grava_inconsistencia", "korva_rt.korva_grava_inconsistencia",
-     guarded<fnGravaInconsistencia>, 0, true, false, VK::Null, VK::Unknown},
+     guarded<fnGravaInconsistencia>, 0, true, false, VK::Null, VK::Unknown, nullptr},
     {"KORVA_FIS.PKG_INCONSISTENCIA_CONTABIL.ZERA_INCONSISTENCIA", "korva_zera_inconsistencia", "korva_rt.korva_zera_inconsistencia",
-     guarded<fnZeraInconsistencia>, 0, true, false, VK::Null, VK::Unknown},
-    {"KORVA_MAT.CUSTO_TOTAL_NOTA", "korva_custo_total_nota", "korva_rt.korva_custo_total_nota", guarded<fnCustoTotalNota>, 1, false, false, VK::Number, VK::Number},
-    {"KORVA.PERMISSAO_EMPRESA", "korva_permissao_empresa", "korva_rt.korva_permissao_empresa", guarded<fnPermissaoEmpresa>, 1, false, false, VK::Number, VK::Number},
+     guarded<fnZeraInconsistencia>, 0, true, false, VK::Null, VK::Unknown, nullptr},
+    {"KORVA_MAT.CUSTO_TOTAL_NOTA", "korva_custo_total_nota", "korva_rt.korva_custo_total_nota", guarded<fnCustoTotalNota>, 1, false, false, VK::Number, VK::Number, kCustoTotalNotaPostgres},
+    {"KORVA.PERMISSAO_EMPRESA", "korva_permissao_empresa", "korva_rt.korva_permissao_empresa", guarded<fnPermissaoEmpresa>, 1, false, false, VK::Number, VK::Number, nullptr},
 };
 
 } // namespace

@@ -215,6 +215,35 @@ TEST(PgServer, TheSuitesRoutinesAnswerAsOnTheEmbeddedServer)
         EXPECT_EQ(got[i][1].toDouble(), expected[i][1].toDouble()) << "invoice " << got[i][0].toDouble();
     }
 
+    // Through the dialect, as the reports ask it: written into the statement
+    // when its argument is a column or a constant, called otherwise; the same
+    // figures, the same refusal without the role, null for null.
+    const core::DeploymentSettings user = pgtest::settings(QStringLiteral("notaentrada.ini"));
+    auto postgres = server::connect(pgtest::clusterDir(), user.user, user.password);
+    auto translated = [&](const QString& text) { return postgres->translate(text, {}); };
+    const QString byColumn = translated(QStringLiteral("SELECT KORVA_MAT.CUSTO_TOTAL_NOTA(N.SEQUENCIAL_NOTA_ENTRADA) FROM KORVA_MAT.NOTA_ENTRADA N"));
+    const QString byExpression = translated(QStringLiteral("SELECT KORVA_MAT.CUSTO_TOTAL_NOTA(SEQUENCIAL_NOTA_ENTRADA + 0) FROM KORVA_MAT.NOTA_ENTRADA"));
+    EXPECT_FALSE(byColumn.contains(QLatin1String("korva_custo_total_nota("))) << byColumn.toStdString();
+    EXPECT_TRUE(byExpression.contains(QLatin1String("korva_custo_total_nota("))) << byExpression.toStdString();
+    EXPECT_EQ(pgtest::errorCode(postgres->driver(), translated(QStringLiteral("SELECT KORVA_MAT.CUSTO_TOTAL_NOTA(1) FROM DUAL"))),
+              QStringLiteral("ORA-00942"));
+    rows(postgres->driver(), translated(QStringLiteral("SET ROLE KORVA_USER IDENTIFIED BY %1").arg(user.rolePassword)));
+    const auto both = rows(postgres->driver(), translated(QStringLiteral(
+        "SELECT SEQUENCIAL_NOTA_ENTRADA, KORVA_MAT.CUSTO_TOTAL_NOTA(NOTA_ENTRADA.SEQUENCIAL_NOTA_ENTRADA), "
+        "KORVA_MAT.CUSTO_TOTAL_NOTA(SEQUENCIAL_NOTA_ENTRADA + 0), KORVA_MAT.CUSTO_TOTAL_NOTA(SEQUENCIAL_NOTA_ENTRADA) "
+        "FROM KORVA_MAT.NOTA_ENTRADA ORDER BY 1")));
+    ASSERT_EQ(both.size(), expected.size());
+    for (size_t i = 0; i < both.size(); ++i) {
+        EXPECT_EQ(both[i][1].toDouble(), expected[i][1].toDouble()) << "invoice " << both[i][0].toDouble();
+        EXPECT_EQ(both[i][2].toDouble(), expected[i][1].toDouble()) << "invoice " << both[i][0].toDouble();
+        EXPECT_EQ(both[i][3].toDouble(), expected[i][1].toDouble()) << "invoice " << both[i][0].toDouble();
+    }
+    const auto edges = rows(postgres->driver(), translated(QStringLiteral(
+        "SELECT KORVA_MAT.CUSTO_TOTAL_NOTA(NULL), KORVA_MAT.CUSTO_TOTAL_NOTA(TO_NUMBER(NULL)), KORVA_MAT.CUSTO_TOTAL_NOTA(999999999) FROM DUAL")));
+    EXPECT_TRUE(edges.at(0).at(0).isNullOrEmpty());
+    EXPECT_TRUE(edges.at(0).at(1).isNullOrEmpty());
+    EXPECT_EQ(edges.at(0).at(2).toDouble(), 0.0);
+
     const QString messages[] = {
         QStringLiteral("ORA-01476: divisor is equal to zero"),
         QStringLiteral("ORA-20001: Lançamento sem conta contábil\nORA-06512: at \"KORVA_FIS.PKG\", line 10"),

@@ -9,7 +9,8 @@
 //   - the four report statements once over the year 2026;
 //   - Q_DadosPatrimonial once per row of Q_NotasItens (the asset block);
 //   - Q_Vencimentos once per invoice of Q_NotasItens (the instalment block).
-// Prints "name: value" lines; with --plans also the server's query plans.
+// Prints "name: value" lines (on a private PostgreSQL cluster also the CPU
+// time of the session's server process); with --plans also the query plans.
 // A database reused with --dir must have been made by the current schema.
 // With --server postgres the same is timed on PostgreSQL too, in the same run:
 // a private cluster per size (same seed, same rows), started for the run and
@@ -39,6 +40,7 @@
 #include <QTemporaryDir>
 #include <cstdio>
 #include <ctime>
+#include <unistd.h>
 #include <map>
 #include <libpq-fe.h>
 #include <sqlite3.h>
@@ -65,6 +67,24 @@ qint64 cpuNow()
     timespec ts{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
     return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+// CPU time the session's server process has used, when the server runs on
+// this machine (a private cluster); 0 otherwise.
+qint64 serverCpuNow(int pid)
+{
+    if (pid <= 0)
+        return 0;
+    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray stat = f.readAll();
+    // Fields after the command's closing parenthesis: utime and stime are the 12th and 13th.
+    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return 0;
+    const qint64 ticks = fields.at(11).toLongLong() + fields.at(12).toLongLong();
+    return ticks * 1000000000 / sysconf(_SC_CLK_TCK);
 }
 
 void exec(db::Database& database, const QString& text)
@@ -215,6 +235,10 @@ Figures runSize(const QString& dir, int invoices, quint64 seed, bool plans, cons
     database.adopt(handle);
     exec(database, QStringLiteral("SET ROLE KORVA_USER IDENTIFIED BY \"%1\"").arg(settings.rolePassword));
     exec(database, QStringLiteral("BEGIN KORVA.SET_NLS_PARAMETERS; END;"));
+    const int serverPid = [&database] {
+        PGconn* pg = db::pgHandle(database.connection());
+        return pg ? PQbackendPID(pg) : 0;
+    }();
 
     FiltroNotas filtro;
     filtro.inicial = core::DateTime::fromParts(2026, 1, 1);
@@ -234,6 +258,7 @@ Figures runSize(const QString& dir, int invoices, quint64 seed, bool plans, cons
         }
         QElapsedTimer t;
         const qint64 cpu0 = cpuNow();
+        const qint64 server0 = serverCpuNow(serverPid);
         t.start();
         q.open();
         // Only the report statement is timed here; the details come below.
@@ -242,6 +267,7 @@ Figures runSize(const QString& dir, int invoices, quint64 seed, bool plans, cons
         const qint64 rows = readAll(q);
         const qint64 ns = t.nsecsElapsed();
         const qint64 cpu = cpuNow() - cpu0;
+        const qint64 serverCpu = serverCpuNow(serverPid) - server0;
         q.close();
         holder.Q_Vencimentos.close();
         out.ns.insert(nome, ns);
@@ -249,6 +275,8 @@ Figures runSize(const QString& dir, int invoices, quint64 seed, bool plans, cons
         line(QStringLiteral("%1_%2_open_s").arg(nome, tag), seconds(openNs));
         line(QStringLiteral("%1_%2_s").arg(nome, tag), seconds(ns));
         line(QStringLiteral("%1_%2_cpu_s").arg(nome, tag), seconds(cpu));
+        if (serverPid > 0)
+            line(QStringLiteral("%1_%2_server_cpu_s").arg(nome, tag), seconds(serverCpu));
     }
 
     // The detail statements, reopened as the itemised layout reopens them.
