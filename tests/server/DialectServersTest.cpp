@@ -17,6 +17,7 @@
 #include <QFile>
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <libpq-fe.h>
 
 using servertest::P;
 using servertest::Runner;
@@ -254,6 +255,8 @@ const std::vector<BlockCase>& blockCases()
          "ORA-01476", "1|1;4|4", "1|1;4|4;9|9"},
         {"CallInAFailingBlock", Around::Nothing, {put(1, "1")},
          "BEGIN " + put(2, "2") + "; KORVA.PKG_KORVA.SET_EMPRESA(1); " + put(3, "1/0") + "; END;", "ORA-01476", "1|1", "1|1;9|9"},
+        {"CallAndDeleteAsTheErrorWindowClears", Around::Nothing, {put(1, "1"), put(2, "2")},
+         "BEGIN KORVA_FIS.PKG_INCONSISTENCIA_CONTABIL.zera_inconsistencia; DELETE KORVA.CLAUSULA_IN WHERE CHAVE = 1; END;", "", "2|2", "2|2;9|9"},
         {"BlockThatRunsKeepsAll", Around::Nothing, {put(1, "1")}, "BEGIN " + put(2, "2") + "; " + put(3, "3") + "; END;", "",
          "1|1;2|2;3|3", "1|1;2|2;3|3;9|9"},
         {"BlockThatRunsEndsWithItsTransaction", Around::RolledBack, {put(1, "1")}, "BEGIN " + put(2, "2") + "; " + put(3, "3") + "; END;", "",
@@ -282,6 +285,10 @@ void runBlockCase(const BlockCase& c, Runner& runner, const char* engine)
         EXPECT_TRUE(error.startsWith(c.error)) << "expected " << c.error.toStdString() << "\ngot " << error.toStdString();
     EXPECT_EQ(runner.rows(table).toStdString(), c.after.toStdString());
     EXPECT_EQ(connection.inTransaction(), c.around != Around::Nothing);
+    // Nor does a block leave a transaction of the driver's own open on the server.
+    if (pg_conn* pg = db::pgHandle(connection); pg && c.around == Around::Nothing) {
+        EXPECT_EQ(PQtransactionStatus(pg), PQTRANS_IDLE);
+    }
     // The session goes on.
     runner.exec(put(9, "9"));
     if (c.around == Around::Committed)
@@ -300,6 +307,7 @@ TEST_P(BlockServersTest, AllOrNothingOnBothEngines)
     }
     {
         Runner runner(postgresSession());
+        ASSERT_NE(db::pgHandle(runner.connection()), nullptr);
         runBlockCase(c, runner, "PostgreSQL");
     }
 }
