@@ -26,6 +26,17 @@ namespace {
 const char* const ownerRole = "korva_owner";
 const char* const usersRole = "korva_users";
 
+// The tables' policy: the session's role mark exists (korva_auth.papel_habilitado,
+// postgres/auth.sql, asks the same). Written into the policy rather than
+// called, it is planned with each statement and costs no function call, which
+// a detail statement reopened for every row of a report would pay per table.
+// Its names were resolved when the policy was made, whatever a session's path.
+const char* const roleMarkCheck =
+    "EXISTS (SELECT 1 FROM pg_catalog.pg_class c"
+    " WHERE c.relnamespace OPERATOR(pg_catalog.=) pg_catalog.pg_my_temp_schema()"
+    " AND c.relname OPERATOR(pg_catalog.=) 'korva_papel_habilitado'"
+    " AND pg_catalog.pg_get_userbyid(c.relowner) OPERATOR(pg_catalog.=) 'korva_owner')";
+
 QString literal(const QString& text)
 {
     return QLatin1Char('\'') + QString(text).replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
@@ -209,8 +220,8 @@ Loaded load(db::PgDriver& admin, const QString& uri, const CreateOptions& option
     }
     for (const QString& table : schemaTables()) {
         admin.exec(QStringLiteral("ALTER TABLE %1 ENABLE ROW LEVEL SECURITY").arg(table));
-        admin.exec(QStringLiteral("CREATE POLICY korva_papel ON %1 TO %2 USING ((SELECT korva_auth.papel_habilitado())) "
-                                  "WITH CHECK ((SELECT korva_auth.papel_habilitado()))").arg(table, QString::fromLatin1(usersRole)));
+        admin.exec(QStringLiteral("CREATE POLICY korva_papel ON %1 TO %2 USING (%3) WITH CHECK (%3)")
+                       .arg(table, QString::fromLatin1(usersRole), QLatin1String(roleMarkCheck)));
         admin.exec(QStringLiteral("CREATE TRIGGER korva_papel BEFORE INSERT OR UPDATE OR DELETE OR TRUNCATE ON %1 "
                                   "FOR EACH STATEMENT EXECUTE FUNCTION korva_auth.exigir_papel_gatilho()").arg(table));
     }

@@ -75,6 +75,15 @@ TEST(PgServer, SchemaTablesOpenOnlyOnceTheRoleIsEnabledWithItsPassword)
     d.run(QStringLiteral("CREATE TEMP TABLE korva_papel_habilitado (papel text)"));
     expectClosed("own table");
     d.run(QStringLiteral("DROP TABLE pg_temp.korva_papel_habilitado"));
+    // Nor are tables of its own named like the catalog's, which the session's
+    // temporary schema would put ahead of them in an unqualified name's search.
+    d.run(QStringLiteral("CREATE TEMP TABLE pg_class (relnamespace oid, relname name, relowner oid); "
+                         "INSERT INTO pg_temp.pg_class VALUES (pg_my_temp_schema(), 'korva_papel_habilitado', 'korva_owner'::regrole); "
+                         "CREATE TEMP TABLE pg_roles (rolname name, rolsuper boolean); "
+                         "INSERT INTO pg_temp.pg_roles VALUES (session_user, true)"));
+    expectClosed("catalog look-alikes");
+    EXPECT_EQ(pgtest::errorCode(d, QStringLiteral("SELECT korva_custo_total_nota(1)")), QStringLiteral("ORA-00942"));
+    d.run(QStringLiteral("DROP TABLE pg_temp.pg_class; DROP TABLE pg_temp.pg_roles"));
     EXPECT_EQ(pgtest::errorCode(d, QStringLiteral("SELECT korva_set_role('KORVA_USER', 'ERRADA')")), QStringLiteral("ORA-01979"));
     EXPECT_EQ(pgtest::errorCode(d, QStringLiteral("SELECT korva_set_role('KORVA_USER', NULL)")), QStringLiteral("ORA-01979"));
     EXPECT_EQ(pgtest::errorCode(d, QStringLiteral("SELECT korva_set_role('OUTRO', 'X')")), QStringLiteral("ORA-01919"));

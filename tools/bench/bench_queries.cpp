@@ -114,7 +114,12 @@ QString literal(const db::Param& p)
 {
     if (!p.isBound() || p.isNull())
         return QStringLiteral("NULL");
-    const QString text = p.type() == db::ParamType::Date ? p.value().toDateTime().toIso() : p.value().toText();
+    QString text;
+    switch (p.type()) {
+    case db::ParamType::Date: text = p.value().toDateTime().toIso(); break;
+    case db::ParamType::Float: text = QString::number(p.value().toDouble(), 'g', 17); break;
+    default: text = p.value().toText(); break;
+    }
     return QLatin1Char('\'') + QString(text).replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
 }
 
@@ -132,7 +137,23 @@ void printPlan(db::Database& database, db::Query& q)
     if (PGconn* pg = db::pgHandle(c)) {
         // The plan for the bound values' types, parameters left generic.
         const QByteArray prepare = (QStringLiteral("PREPARE korva_plano AS ") + db::pg::numberParameters(translated).text).toUtf8();
+        // Inside the transaction of an open cursor (the detail statements) a
+        // failing step must not abort it: a savepoint, undone after the plan.
+        PGresult* sp = PQexec(pg, "SAVEPOINT korva_plano");
+        const bool inTransaction = PQresultStatus(sp) == PGRES_COMMAND_OK;
+        PQclear(sp);
+        struct Undo {
+            PGconn* pg;
+            bool on;
+            ~Undo()
+            {
+                if (on)
+                    PQclear(PQexec(pg, "ROLLBACK TO SAVEPOINT korva_plano; RELEASE SAVEPOINT korva_plano"));
+            }
+        } undo{pg, inTransaction};
         PQclear(PQexec(pg, "DEALLOCATE korva_plano"));
+        if (inTransaction)
+            PQclear(PQexec(pg, "ROLLBACK TO SAVEPOINT korva_plano"));
         PGresult* r = PQexec(pg, prepare.constData());
         const bool prepared = PQresultStatus(r) == PGRES_COMMAND_OK;
         PQclear(r);

@@ -23,19 +23,26 @@ CREATE TABLE korva_auth.papel (
     senha_hash text NOT NULL
 );
 
+-- Every name below is written with its schema and every search path ends
+-- with pg_temp: the session's temporary schema is otherwise searched first,
+-- and a temporary table of the user's own named like a catalog table would
+-- answer in its place. The tables' policies ask the same inline (PgServer.cpp).
 CREATE FUNCTION korva_auth.papel_habilitado() RETURNS boolean
-LANGUAGE sql STABLE
-SET search_path = pg_catalog
+LANGUAGE plpgsql STABLE
+SET search_path = pg_catalog, pg_temp
 AS $$
-SELECT EXISTS (SELECT 1 FROM pg_class c
-                WHERE c.relnamespace = pg_my_temp_schema() AND c.relname = 'korva_papel_habilitado'
-                  AND c.relowner = 'korva_owner'::regrole)
+BEGIN
+    RETURN EXISTS (SELECT 1 FROM pg_catalog.pg_class c
+                    WHERE c.relnamespace OPERATOR(pg_catalog.=) pg_catalog.pg_my_temp_schema()
+                      AND c.relname OPERATOR(pg_catalog.=) 'korva_papel_habilitado'
+                      AND c.relowner OPERATOR(pg_catalog.=) 'korva_owner'::pg_catalog.regrole);
+END
 $$;
 
 -- The policy's check: a table the session may not read is, as on Oracle, one it cannot see.
 CREATE FUNCTION korva_auth.exigir_papel() RETURNS boolean
 LANGUAGE plpgsql STABLE
-SET search_path = pg_catalog
+SET search_path = pg_catalog, pg_temp
 AS $$
 BEGIN
     IF NOT korva_auth.papel_habilitado() THEN
@@ -49,10 +56,10 @@ $$;
 -- server's own superuser, loading or repairing, is let through).
 CREATE FUNCTION korva_auth.exigir_papel_gatilho() RETURNS trigger
 LANGUAGE plpgsql
-SET search_path = pg_catalog
+SET search_path = pg_catalog, pg_temp
 AS $$
 BEGIN
-    IF NOT coalesce((SELECT r.rolsuper FROM pg_roles r WHERE r.rolname = session_user), false) THEN
+    IF NOT coalesce((SELECT r.rolsuper FROM pg_catalog.pg_roles r WHERE r.rolname OPERATOR(pg_catalog.=) session_user), false) THEN
         PERFORM korva_auth.exigir_papel();
     END IF;
     RETURN NULL;
@@ -62,7 +69,7 @@ $$;
 -- SET ROLE name IDENTIFIED BY password; SET ROLE NONE (both null).
 CREATE FUNCTION korva_rt.korva_set_role(p_papel text, p_senha text) RETURNS void
 LANGUAGE plpgsql VOLATILE SECURITY DEFINER
-SET search_path = pg_catalog, korva_auth
+SET search_path = pg_catalog, korva_auth, pg_temp
 AS $$
 DECLARE
     guardado text;
@@ -88,7 +95,7 @@ $$;
 -- Stores a role's password as a salted hash (creation only: run by the owner).
 CREATE FUNCTION korva_auth.definir_senha_papel(p_papel text, p_senha text) RETURNS void
 LANGUAGE sql
-SET search_path = pg_catalog, korva_auth
+SET search_path = pg_catalog, korva_auth, pg_temp
 AS $$
 INSERT INTO korva_auth.papel (papel, senha_hash) VALUES (p_papel, korva_auth.crypt(p_senha, korva_auth.gen_salt('bf', 10)))
 ON CONFLICT (papel) DO UPDATE SET senha_hash = excluded.senha_hash

@@ -135,7 +135,7 @@ $$;
 -- reads) and PL/pgSQL keeps its plans for the session.
 CREATE FUNCTION korva_rt.korva_custo_total_nota(p_nota numeric) RETURNS numeric
 LANGUAGE plpgsql STABLE SECURITY DEFINER PARALLEL SAFE
-SET search_path = pg_catalog
+SET search_path = pg_catalog, pg_temp
 AS $$
 BEGIN
     IF p_nota IS NULL THEN
@@ -155,7 +155,7 @@ $$;
 -- It answers whether the role is enabled or not, as the embedded server's does.
 CREATE FUNCTION korva_rt.korva_permissao_empresa(p_empresa numeric) RETURNS numeric
 LANGUAGE sql STABLE SECURITY DEFINER
-SET search_path = pg_catalog
+SET search_path = pg_catalog, pg_temp
 AS $$
 SELECT CASE WHEN EXISTS (SELECT 1 FROM "KORVA"."USUARIO_EMPRESA" ue
                           WHERE ue."USUARIO" = session_user AND ue."CODIGO_EMPRESA" = p_empresa)
