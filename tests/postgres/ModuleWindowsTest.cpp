@@ -1,0 +1,476 @@
+// The module's windows on the run's PostgreSQL cluster: the host's session
+// handed over as veldoria-host does it, then the report dialog, its lookups,
+// a preview and the error window driven by keys and clicks.
+
+#include "PgTestCluster.h"
+
+#include "host/HostSession.h"
+#include "lookup/LookupUtil.h"
+#include "module/data/TDataModule_Library.h"
+#include "module/errors/TF_Erro.h"
+#include "module/invoices/NotasQueries.h"
+#include "module/invoices/TF_Relatorio_Nota_Entrada.h"
+#include "module/library/Module.h"
+#include "module/lookup/TF_PesquisaGlobal.h"
+#include "module/lookup/TF_PesquisaGlobal2.h"
+#include "module/lookup/TF_PesquisaMultiplaSelecao.h"
+#include "module/lookup/TGradePesquisa.h"
+#include "module/reportui/TF_Preview.h"
+#include "platform/core/DateTime.h"
+#include "platform/db/Query.h"
+#include "platform/report/Viewer.h"
+#include "platform/server/SessionState.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/CurrencyEdit.h"
+#include "platform/ui/DataGrid.h"
+#include "platform/ui/DateEdit.h"
+#include "support/ModalDriver.h"
+#include "support/QtApp.h"
+#include "support/Screenshot.h"
+#include "support/TempDir.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTableView>
+#include <QTextBlock>
+#include <QToolButton>
+#include <QtTest/QTest>
+#include <gtest/gtest.h>
+#include <libpq-fe.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+QList<qint64> inteiros(const std::vector<pgtest::Row>& rows, int column = 0)
+{
+    QList<qint64> out;
+    for (const pgtest::Row& r : rows)
+        out << r.at(size_t(column)).toInt64();
+    return out;
+}
+
+using lookuptest::clicaMarca;
+using lookuptest::digita;
+using lookuptest::inteiros;
+using lookuptest::ordenado;
+
+// Clicks a row of a lookup's grid, scrolled into view first.
+void clicaLinha(QTableView* view, int row)
+{
+    view->scrollTo(view->model()->index(row, 0));
+    lookuptest::clicaLinha(view, row);
+}
+
+QString escalar(const QString& sql)
+{
+    auto admin = pgtest::admin();
+    const auto r = pgtest::rows(*admin, sql);
+    return r.empty() ? QString() : r.at(0).at(0).toText();
+}
+
+QStringList linhas(const QPlainTextEdit* memo)
+{
+    QStringList out;
+    for (QTextBlock b = memo->document()->begin(); b.isValid(); b = b.next())
+        out << b.text();
+    return out;
+}
+
+// The module started and the host's own session handed over to it (role,
+// national settings, company 1 and the session rows), as veldoria-host does;
+// one report dialog shown and active. The session is the cluster's, or the
+// embedded twin's for comparing the two. The error window stays the handler
+// of unhandled errors, so a test that does not expect it fails on the
+// unexpected modal window.
+class PgModuleWindowsTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { testsupport::app(); }
+    static void TearDownTestSuite() { s_twin.reset(); }
+
+    void SetUp() override { abre(pgtest::clusterDir()); }
+    void TearDown() override { fecha(); }
+
+    // The embedded server's folder holding the cluster's year, made once.
+    static QString gemeo()
+    {
+        if (!s_twin) {
+            s_twin = std::make_unique<testsupport::TempDir>();
+            pgtest::createEmbeddedTwin(s_twin->filePath(QStringLiteral("sqlite")));
+        }
+        return s_twin->filePath(QStringLiteral("sqlite"));
+    }
+
+    void abre(const QString& pasta, int idioma = 1)
+    {
+        Module::instance().startUp();
+        m_host = std::make_unique<HostSession>(pasta, 1);
+        m_host->writeSessionRows(idioma);
+        Module::instance().DBSync(m_host->handle());
+        m_dialog = std::make_unique<TF_Relatorio_Nota_Entrada>();
+        m_dialog->show();
+        QApplication::setActiveWindow(m_dialog.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(m_dialog.get()));
+    }
+
+    void fecha()
+    {
+        m_dialog.reset();
+        core::DateTime::resetClock();
+        Module::instance().unload();
+        m_host.reset();
+    }
+
+    TF_Relatorio_Nota_Entrada& dialog() { return *m_dialog; }
+    db::Database& base() { return Module::instance().DataModule_Library->Database1; }
+
+    void focus(QWidget* field)
+    {
+        if (QApplication::activeWindow() != field->window()) {
+            QApplication::setActiveWindow(field->window());
+            QApplication::processEvents();
+        }
+        field->setFocus(Qt::MouseFocusReason);
+        QApplication::processEvents();
+    }
+
+    // A statement of the module's own connection, its first column as texts.
+    QStringList coluna(const QString& sql)
+    {
+        db::Query q;
+        q.setName(QStringLiteral("Teste"));
+        q.setDatabase(&base());
+        q.setSql({sql});
+        q.open();
+        QStringList out;
+        for (; !q.eof(); q.next())
+            out << q.field(0).asString();
+        return out;
+    }
+
+    void executa(const QString& sql)
+    {
+        db::Query q;
+        q.setName(QStringLiteral("Teste"));
+        q.setDatabase(&base());
+        q.setSql({sql});
+        q.execSQL();
+    }
+
+    // The first and last entry dates of the cluster's year.
+    std::pair<core::DateTime, core::DateTime> periodo()
+    {
+        auto admin = pgtest::admin();
+        const auto r = pgtest::rows(*admin, QStringLiteral("SELECT min(\"DATA_ENTRADA\"), max(\"DATA_ENTRADA\") "
+                                                           "FROM \"KORVA_MAT\".\"NOTA_ENTRADA\""));
+        return {r.at(0).at(0).toDateTime(), r.at(0).at(1).toDateTime()};
+    }
+
+    struct Exibicao {
+        bool exibida = false;
+        QStringList linhas;
+        QString tecnica;
+    };
+    // Schedules reading the error window and closing it with OK.
+    void aoExibirErro(Exibicao& e, const QString& retrato = QStringLiteral("pg-erro"))
+    {
+        modal.whenModal(20000, [&e, retrato](QWidget* w) {
+            auto* janela = qobject_cast<TF_Erro*>(w);
+            ASSERT_NE(janela, nullptr) << testsupport::describe(w).toStdString();
+            e.exibida = true;
+            e.linhas = linhas(janela->Memo1);
+            e.tecnica = janela->sMensagemTecnica;
+            testsupport::saveScreenshot(janela, retrato);
+            testsupport::clickButton(w, QStringLiteral("OK"));
+        });
+    }
+
+    // The driver remembers a window it handled until it sees it hidden, which
+    // it looks at only while some modal window is up; F_Erro lives on between
+    // errors, so a window to close comes between two of them.
+    void esqueceJanelasFechadas()
+    {
+        modal.whenModal([](QWidget* w) { testsupport::closeModal(w); });
+        QDialog vazia(Module::instance().application()->mainWindow());
+        vazia.exec();
+    }
+
+    testsupport::ModalDriver modal{20000};
+    std::unique_ptr<HostSession> m_host;
+
+private:
+    static inline std::unique_ptr<testsupport::TempDir> s_twin;
+    std::unique_ptr<TF_Relatorio_Nota_Entrada> m_dialog;
+};
+
+TEST_F(PgModuleWindowsTest, TheHandedOverSessionIsTheHostsPostgresSession)
+{
+    // The module works on the host's very connection: its role, settings and
+    // company; the session rows have been read and cleared.
+    const pg_conn* conn = db::pgHandle(base().connection());
+    ASSERT_NE(conn, nullptr) << "the module's connection is not a PostgreSQL one";
+    EXPECT_EQ(PQbackendPID(conn), PQbackendPID(db::pgHandle(*db::Session::defaultSession().connection(m_host->handle()))));
+    EXPECT_EQ(coluna(QStringLiteral("SELECT KORVA.PKG_KORVA.GET_EMPRESA FROM DUAL")), QStringList{QStringLiteral("1")});
+    EXPECT_EQ(coluna(QStringLiteral("SELECT COUNT(*) FROM KORVA.KORVA_SESSION WHERE NAME LIKE '*BDE*%'")),
+              QStringList{QStringLiteral("0")});
+    EXPECT_EQ(coluna(QStringLiteral("SELECT COUNT(*) FROM KORVA_MAT.NOTA_ENTRADA")),
+              QStringList{QString::number(pgtest::clusterInvoices)}) << "the role is on";
+
+    // Handed over again in Spanish: the exported entry point's modal dialog
+    // checks the server's clock and comes up in the language of the rows.
+    fecha();
+    abre(pgtest::clusterDir(), 2);
+    QString titulo;
+    modal.whenModal([&](QWidget* w) {
+        EXPECT_TRUE(qobject_cast<TF_Relatorio_Nota_Entrada*>(w)) << testsupport::describe(w).toStdString();
+        titulo = w->windowTitle();
+        testsupport::closeModal(w);
+    });
+    Module::instance().executa_rel_nota_entrada(true);
+    EXPECT_EQ(titulo, QStringLiteral("Facturas de entrada")) << "no report dialog (the clock check refused it?)";
+}
+
+TEST_F(PgModuleWindowsTest, SupplierAndCompanyNamesComeFromTheServerOnLeaving)
+{
+    auto admin = pgtest::admin();
+    const auto fornecedor = pgtest::rows(*admin, QStringLiteral("SELECT \"CODIGO_FORNECEDOR\", \"RAZAO_SOCIAL\" FROM "
+                                                                "\"KORVA_MAT\".\"FORNECEDOR\" ORDER BY 1 DESC LIMIT 1"));
+    const auto empresa = pgtest::rows(*admin, QStringLiteral("SELECT \"CODIGO_EMPRESA\", \"RAZAO_SOCIAL\" FROM "
+                                                             "\"KORVA_FIS\".\"EMPRESA\" ORDER BY 1 DESC LIMIT 1"));
+    ASSERT_EQ(fornecedor.size(), 1u);
+    ASSERT_EQ(empresa.size(), 1u);
+
+    TF_Relatorio_Nota_Entrada& d = dialog();
+    focus(d.Edit1);
+    QTest::keyClicks(d.Edit1, QString::number(fornecedor[0][0].toInt64()));
+    focus(d.DateEdit1);
+    EXPECT_EQ(d.Label3->text(), fornecedor[0][1].toText());
+
+    focus(d.Edit4);
+    QTest::keyClicks(d.Edit4, QString::number(empresa[0][0].toInt64()));
+    QTest::keyClick(d.Edit4, Qt::Key_Tab);
+    EXPECT_EQ(d.Label11->text(), empresa[0][1].toText());
+    testsupport::saveScreenshot(&d, QStringLiteral("pg-dialogo"));
+
+    // A code the server does not know: the message, and the label back to all.
+    QString texto;
+    modal.whenModal([&](QWidget* w) {
+        texto = testsupport::messageText(w);
+        testsupport::clickButton(w, QStringLiteral("OK"));
+    });
+    d.Edit1->setText(QString::number(fornecedor[0][0].toInt64() + 1));
+    focus(d.Edit1);
+    focus(d.DateEdit1);
+    EXPECT_EQ(texto, QStringLiteral("Fornecedor não encontrado no Sistema!"));
+    EXPECT_EQ(d.Label3->text(), QStringLiteral("<Todos>"));
+}
+
+TEST_F(PgModuleWindowsTest, SupplierLookupOnF3ListsTheServersMatchesAndFillsTheField)
+{
+    auto admin = pgtest::admin();
+    // A word of a supplier's name, and every supplier whose name holds it.
+    const auto escolhido = pgtest::rows(*admin, QStringLiteral("SELECT \"CODIGO_FORNECEDOR\", \"RAZAO_SOCIAL\" FROM "
+                                                               "\"KORVA_MAT\".\"FORNECEDOR\" ORDER BY 1 LIMIT 1"));
+    ASSERT_EQ(escolhido.size(), 1u);
+    const qint64 codigo = escolhido[0][0].toInt64();
+    const QString nome = escolhido[0][1].toText();
+    const QString palavra = nome.section(QLatin1Char(' '), 0, 0);
+    const QList<qint64> esperados = inteiros(pgtest::rows(
+        *admin, QStringLiteral("SELECT \"CODIGO_FORNECEDOR\" FROM \"KORVA_MAT\".\"FORNECEDOR\" "
+                               "WHERE \"RAZAO_SOCIAL\" LIKE '%' || :P || '%' ORDER BY 1"),
+        [&](db::DriverStatement& st) { st.bindText(0, palavra.toUpper()); }));
+    const qint64 todos = escalar(QStringLiteral("SELECT count(*) FROM \"KORVA_MAT\".\"FORNECEDOR\"")).toLongLong();
+    ASSERT_LT(esperados.size(), todos) << "the word should narrow the list: " << palavra.toStdString();
+
+    TF_Relatorio_Nota_Entrada& d = dialog();
+    QList<qint64> listados;
+    modal.whenModal([&](QWidget* w) {
+        auto* janela = qobject_cast<TF_PesquisaGlobal*>(w);
+        ASSERT_NE(janela, nullptr) << testsupport::describe(w).toStdString();
+        digita(janela->Word_Search, palavra.toLower());
+        testsupport::clickButton(w, QStringLiteral("Pesquisar"));
+        listados = inteiros(janela->Query, 2);
+        testsupport::saveScreenshot(janela, QStringLiteral("pg-pesquisa-fornecedor"));
+        const int linha = int(listados.indexOf(codigo));
+        ASSERT_GE(linha, 0);
+        clicaLinha(janela->DBGrid1, linha);
+        testsupport::clickButton(w, QStringLiteral("OK"));
+    });
+    focus(d.Edit1);
+    QTest::keyClick(d.Edit1, Qt::Key_F3);
+    EXPECT_EQ(ordenado(listados), esperados);
+    EXPECT_EQ(d.Edit1->text(), QString::number(codigo));
+    EXPECT_EQ(d.Label3->text(), nome);
+}
+
+TEST_F(PgModuleWindowsTest, CompanyLookupOnF3ListsTheUsersCompaniesAndFillsTheField)
+{
+    // A user granted only some of the companies: the host logs in as it.
+    fecha();
+    const QByteArray antes = qgetenv("NOTAS_SETTINGS");
+    qputenv("NOTAS_SETTINGS", QDir(pgtest::clusterDir()).filePath(QStringLiteral("users/COMPRAS.ini")).toUtf8());
+    abre(pgtest::clusterDir());
+    if (antes.isEmpty())
+        qunsetenv("NOTAS_SETTINGS");
+    else
+        qputenv("NOTAS_SETTINGS", antes);
+
+    auto admin = pgtest::admin();
+    const auto permitidas = pgtest::rows(*admin, QStringLiteral("SELECT e.\"CODIGO_EMPRESA\", e.\"RAZAO_SOCIAL\" FROM \"KORVA_FIS\".\"EMPRESA\" e "
+                                                                "JOIN \"KORVA\".\"USUARIO_EMPRESA\" u ON u.\"CODIGO_EMPRESA\" = e.\"CODIGO_EMPRESA\" "
+                                                                "WHERE u.\"USUARIO\" = 'COMPRAS' ORDER BY 1"));
+    const qint64 todas = escalar(QStringLiteral("SELECT count(*) FROM \"KORVA_FIS\".\"EMPRESA\"")).toLongLong();
+    ASSERT_GE(permitidas.size(), 2u);
+    ASSERT_LT(qint64(permitidas.size()), todas) << "the user should not see every company";
+    const qint64 codigo = permitidas.back()[0].toInt64();
+    const QString nome = permitidas.back()[1].toText();
+
+    TF_Relatorio_Nota_Entrada& d = dialog();
+    QList<qint64> listadas, achadas;
+    modal.whenModal([&](QWidget* w) {
+        auto* janela = qobject_cast<TF_PesquisaGlobal2*>(w);
+        ASSERT_NE(janela, nullptr) << testsupport::describe(w).toStdString();
+        listadas = inteiros(janela->Query, 0);
+        // The middle of the name, in another letter case.
+        digita(janela->Word_Search, nome.mid(2, 6).toLower());
+        testsupport::clickButton(w, QStringLiteral("Pesquisar"));
+        achadas = inteiros(janela->Query, 0);
+        testsupport::saveScreenshot(janela, QStringLiteral("pg-pesquisa-empresa"));
+        ASSERT_TRUE(achadas.contains(codigo));
+        clicaLinha(janela->DBGrid1, int(achadas.indexOf(codigo)));
+        testsupport::clickButton(w, QStringLiteral("OK"));
+    });
+    focus(d.Edit4);
+    QTest::keyClick(d.Edit4, Qt::Key_F3);
+    EXPECT_EQ(ordenado(listadas), inteiros(permitidas));
+    EXPECT_LE(achadas.size(), listadas.size());
+    EXPECT_EQ(d.Edit4->value(), double(codigo));
+    EXPECT_EQ(d.Label11->text(), nome);
+}
+
+TEST_F(PgModuleWindowsTest, CategoryLookupListsTheServersCategoriesAndStoresThePicked)
+{
+    const QList<qint64> categorias = inteiros(pgtest::rows(
+        *pgtest::admin(), QStringLiteral("SELECT \"SEQUENCIAL_CATEGORIA_ENTRADA\" FROM \"KORVA_MAT\".\"CATEGORIA_NOTA_ENTRADA\" "
+                                         "ORDER BY 1")));
+    ASSERT_GE(categorias.size(), 2);
+
+    TF_Relatorio_Nota_Entrada& d = dialog();
+    QList<qint64> listadas;
+    modal.whenModal([&](QWidget* w) {
+        auto* janela = qobject_cast<TF_PesquisaMultiplaSelecao*>(w);
+        ASSERT_NE(janela, nullptr) << testsupport::describe(w).toStdString();
+        listadas = inteiros(janela->QueryConsulta, 2);
+        clicaMarca(janela->cxGrid1, int(listadas.indexOf(categorias.last())));
+        clicaMarca(janela->cxGrid1, int(listadas.indexOf(categorias.first())));
+        testsupport::saveScreenshot(janela, QStringLiteral("pg-pesquisa-categorias"));
+        testsupport::clickButton(w, QStringLiteral("OK"));
+    });
+    d.SpeedButton1->click();
+    EXPECT_EQ(ordenado(listadas), categorias);
+    const QStringList escolhidas{QString::number(categorias.first()), QString::number(categorias.last())};
+    EXPECT_EQ(d.edtCategoria->toPlainText().split(QLatin1Char('\n')), escolhidas);
+    // Stored under key 1 of the session's IN-list table on the server.
+    EXPECT_EQ(d.p_categoria, 1);
+    EXPECT_EQ(coluna(QStringLiteral("SELECT NUMERO FROM KORVA.CLAUSULA_IN WHERE CHAVE = 1 ORDER BY NUMERO")), escolhidas);
+}
+
+TEST_F(PgModuleWindowsTest, PreviewOfAPeriodShowsTheSameInvoicesAndPagesAsTheEmbeddedServer)
+{
+    const auto [inicio, fim] = periodo();
+    struct Visto {
+        int paginas = 0;
+        QList<qint64> notas;
+    };
+    auto visualiza = [&, inicio = inicio, fim = fim](const QString& nome) {
+        Visto v;
+        TF_Relatorio_Nota_Entrada& d = dialog();
+        d.DateEdit1->setDate(inicio);
+        d.DateEdit2->setDate(fim);
+        modal.whenModal(60000, [&](QWidget* w) {
+            auto* preview = qobject_cast<TF_Preview*>(w);
+            ASSERT_NE(preview, nullptr) << testsupport::describe(w).toStdString();
+            // Every page made first: the run reads the query as it goes.
+            preview->ppViewer1->lastPage();
+            v.paginas = preview->ppViewer1->pageCountSoFar();
+            testsupport::saveScreenshot(preview, nome);
+            db::Query& q = d.consultas().Q_NotasItens;
+            ASSERT_TRUE(q.active());
+            for (q.first(); !q.eof(); q.next()) {
+                const qint64 seq = q.fieldByName(QStringLiteral("SEQUENCIAL_NOTA_ENTRADA")).asInteger();
+                if (v.notas.isEmpty() || v.notas.last() != seq)
+                    v.notas << seq;
+            }
+            preview->close();
+        });
+        d.B_Visualiza->click();
+        EXPECT_FALSE(d.consultas().Q_NotasItens.active()) << "the query is closed when the preview returns";
+        return v;
+    };
+    const Visto pg = visualiza(QStringLiteral("pg-visualizacao"));
+    fecha();
+    abre(gemeo());
+    const Visto sqlite = visualiza(QStringLiteral("sqlite-visualizacao"));
+    EXPECT_GT(pg.notas.size(), pgtest::clusterInvoices / 2);
+    EXPECT_GT(pg.paginas, 10);
+    EXPECT_EQ(pg.notas, sqlite.notas);
+    EXPECT_EQ(pg.paginas, sqlite.paginas);
+}
+
+TEST_F(PgModuleWindowsTest, AServerErrorIsExplainedAsOnTheEmbeddedServer)
+{
+    // Letters typed as the supplier's code: the server refuses to compare them
+    // with a number.
+    auto sai = [&](const QString& retrato) {
+        Exibicao e;
+        aoExibirErro(e, retrato);
+        TF_Relatorio_Nota_Entrada& d = dialog();
+        focus(d.Edit1);
+        QTest::keyClicks(d.Edit1, QStringLiteral("ABC"));
+        focus(d.DateEdit1);
+        EXPECT_TRUE(e.exibida);
+        return e;
+    };
+    const Exibicao pg = sai(QStringLiteral("pg-erro-numero"));
+    fecha();
+    abre(gemeo());
+    const Exibicao sqlite = sai(QStringLiteral("sqlite-erro-numero"));
+    EXPECT_EQ(pg.tecnica.left(9), sqlite.tecnica.left(9)) << pg.tecnica.toStdString() << " / " << sqlite.tecnica.toStdString();
+    EXPECT_EQ(pg.linhas, sqlite.linhas);
+    EXPECT_EQ(pg.linhas, server::mensagemErro(pg.tecnica).split(QLatin1Char('\n')));
+}
+
+TEST_F(PgModuleWindowsTest, ALostConnectionReachesTheErrorWindowWithItsOwnText)
+{
+    const auto [inicio, fim] = periodo();
+    TF_Relatorio_Nota_Entrada& d = dialog();
+    d.DateEdit1->setDate(inicio);
+    d.DateEdit2->setDate(fim);
+    const int pid = PQbackendPID(db::pgHandle(base().connection()));
+    ASSERT_EQ(escalar(QStringLiteral("SELECT pg_terminate_backend(%1)").arg(pid)),
+              QStringLiteral("1"));
+
+    // The server cannot explain it any more: the window shows the error's own
+    // text, as it does on the embedded server when the readable message fails.
+    Exibicao e;
+    aoExibirErro(e, QStringLiteral("pg-erro-conexao"));
+    d.B_Visualiza->click();
+    ASSERT_TRUE(e.exibida);
+    EXPECT_TRUE(e.tecnica.startsWith(QLatin1String("ORA-03113"))) << e.tecnica.toStdString();
+    EXPECT_EQ(e.linhas, e.tecnica.split(QLatin1Char('\n')));
+    EXPECT_FALSE(d.BotaoClicado);
+
+    // The next try says the same, without hanging or crashing.
+    esqueceJanelasFechadas();
+    Exibicao outra;
+    aoExibirErro(outra);
+    d.B_Visualiza->click();
+    ASSERT_TRUE(outra.exibida);
+    EXPECT_TRUE(outra.tecnica.startsWith(QLatin1String("ORA-031"))) << outra.tecnica.toStdString();
+}
+
+} // namespace
