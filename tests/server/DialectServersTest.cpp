@@ -69,6 +69,11 @@ const std::vector<Case>& cases()
         {"ToDateInSessionFormat", {}, "SELECT TO_DATE('05/01/2026'), TO_DATE('2026-02-03 10:11', 'YYYY-MM-DD HH24:MI') FROM DUAL", {}, "2026-01-05 00:00:00|2026-02-03 10:11:00"},
         {"BoundDatesAsTextInSessionFormat", {}, "SELECT (:INICIAL || ' à ' || :FINAL) FROM DUAL",
          {{"INICIAL", QDate(2026, 1, 1)}, {"FINAL", QDate(2026, 1, 31)}}, "01/01/2026 à 31/01/2026"},
+        // A parameter's conversion, the same on every row, refused only where a row needs it.
+        {"BoundValuesConvertedOnEveryRow", {}, "SELECT N || ':' || :INICIAL, N + :TEXTO FROM " + view + " ORDER BY N",
+         {{"INICIAL", QDate(2026, 1, 1)}, {"TEXTO", QStringLiteral("1,5")}}, "1:01/01/2026|2.5;2:01/01/2026|3.5;3:01/01/2026|4.5"},
+        {"BoundTextThatIsNoNumber", {}, "SELECT N + :TEXTO FROM " + view, {{"TEXTO", QStringLiteral("x")}}, "ORA-01722"},
+        {"BoundTextThatIsNoNumberOverNoRow", {}, "SELECT N + :TEXTO FROM " + view + " WHERE N > 5", {{"TEXTO", QStringLiteral("x")}}, ""},
         // CHR, ROUND, TRUNC, SUBSTR.
         {"Chr", {}, "SELECT CHR(65) || CHR(66), LENGTH('a' || CHR(13) || 'b') FROM DUAL", {}, "AB|3"},
         {"RoundHalfAwayFromZero", {}, "SELECT ROUND(1.005, 2), ROUND(2.5), ROUND(-2.5), ROUND(1234.5678, -2), ROUND(1.23449, 4) FROM DUAL", {}, "1.01|3|-3|1200|1.2345"},
