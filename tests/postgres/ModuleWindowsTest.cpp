@@ -33,6 +33,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QPlainTextEdit>
 #include <QTableView>
 #include <QTextBlock>
@@ -305,6 +306,50 @@ TEST_F(PgModuleWindowsTest, SupplierLookupOnF3ListsTheServersMatchesAndFillsTheF
     EXPECT_EQ(ordenado(listados), esperados);
     EXPECT_EQ(d.Edit1->text(), QString::number(codigo));
     EXPECT_EQ(d.Label3->text(), nome);
+}
+
+TEST_F(PgModuleWindowsTest, ABackslashInTheSearchWordIsAnOrdinaryCharacter)
+{
+    // The suite's server knows no escape character in LIKE unless the
+    // statement names one: a backslash typed into a search is looked for as
+    // it is, on both servers, and never breaks the pattern.
+    const QString palavras[] = {QStringLiteral("\\"), QStringLiteral("ltda\\"), QStringLiteral("\\_"),
+                                QStringLiteral("S.A\\.")};
+    auto pesquisa = [&](QStringList& erros) {
+        Module::instance().application()->setErrorHandler(
+            [&erros](const std::exception& e) { erros << QString::fromUtf8(e.what()); });
+        QList<QList<qint64>> listas;
+        modal.whenModal([&](QWidget* w) {
+            auto* janela = qobject_cast<TF_PesquisaGlobal*>(w);
+            ASSERT_NE(janela, nullptr) << testsupport::describe(w).toStdString();
+            for (const QString& palavra : palavras) {
+                digita(janela->Word_Search, palavra);
+                testsupport::clickButton(w, QStringLiteral("Pesquisar"));
+                listas << ordenado(inteiros(janela->Query, 2));
+            }
+            // "Finalizado por": the pattern ends with the backslash.
+            QTest::mouseClick(janela->RadioButton3, Qt::LeftButton);
+            digita(janela->Word_Search, QStringLiteral("\\"));
+            testsupport::clickButton(w, QStringLiteral("Pesquisar"));
+            listas << ordenado(inteiros(janela->Query, 2));
+            testsupport::clickButton(w, QStringLiteral("Cancela"));
+        });
+        focus(dialog().Edit1);
+        QTest::keyClick(dialog().Edit1, Qt::Key_F3);
+        return listas;
+    };
+    QStringList errosPg, errosSqlite;
+    const QList<QList<qint64>> pg = pesquisa(errosPg);
+    fecha();
+    abre(gemeo());
+    const QList<QList<qint64>> sqlite = pesquisa(errosSqlite);
+    EXPECT_TRUE(errosPg.isEmpty()) << errosPg.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(errosSqlite.isEmpty()) << errosSqlite.join(QLatin1Char('\n')).toStdString();
+    ASSERT_EQ(pg.size(), std::size(palavras) + 1);
+    EXPECT_EQ(pg, sqlite);
+    // No supplier's name holds a backslash.
+    for (const auto& lista : pg)
+        EXPECT_TRUE(lista.isEmpty());
 }
 
 TEST_F(PgModuleWindowsTest, CompanyLookupOnF3ListsTheUsersCompaniesAndFillsTheField)

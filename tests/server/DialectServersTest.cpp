@@ -87,6 +87,14 @@ const std::vector<Case>& cases()
         {"EmptyLiteralIsNull", {}, "SELECT (SELECT COUNT(*) FROM DUAL WHERE '' IS NULL), (SELECT COUNT(*) FROM DUAL WHERE '' = '') FROM DUAL", {}, "1|0"},
         {"EmptyTextBoundIsNull", {}, "SELECT NVL(:T, 'nulo') FROM DUAL", {{"T", QString()}}, "nulo"},
         {"LikeIsCaseSensitive", {}, "SELECT COUNT(*) FROM DUAL WHERE 'Abc' LIKE 'a%'", {}, "0"},
+        // No escape character unless one is named: a backslash is itself.
+        {"LikeHasNoEscapeCharacter", {},
+         "SELECT COUNT(*) FROM DUAL WHERE 'ALFA S.A.' LIKE :P UNION ALL SELECT COUNT(*) FROM DUAL WHERE 'C:\\' LIKE '%\\' "
+         "UNION ALL SELECT COUNT(*) FROM DUAL WHERE 'A\\_B' LIKE 'A\\_B'",
+         {{"P", QStringLiteral("%S.A\\.%")}}, "0;1;1"},
+        {"LikeWithANamedEscape", {},
+         "SELECT COUNT(*) FROM DUAL WHERE 'A_B' LIKE 'A\\_B' ESCAPE '\\' UNION ALL "
+         "SELECT COUNT(*) FROM DUAL WHERE 'AXB' LIKE 'A\\_B' ESCAPE '\\'", {}, "1;0"},
         // Arithmetic: decimal numbers, dates in days.
         {"DivisionIsDecimal", {}, "SELECT 1/4, 7/2, 0.1 + 0.2 FROM DUAL", {}, "0.25|3.5|0.3"},
         {"DivisionByZero", {}, "SELECT 1/0 FROM DUAL", {}, "ORA-01476"},
