@@ -30,6 +30,7 @@
 #include "support/TempDir.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -422,6 +423,65 @@ TEST_F(PgModuleWindowsTest, CategoryLookupListsTheServersCategoriesAndStoresTheP
     // Stored under key 1 of the session's IN-list table on the server.
     EXPECT_EQ(d.p_categoria, 1);
     EXPECT_EQ(coluna(QStringLiteral("SELECT NUMERO FROM KORVA.CLAUSULA_IN WHERE CHAVE = 1 ORDER BY NUMERO")), escolhidas);
+}
+
+TEST_F(PgModuleWindowsTest, CategorySearchFindsTheSameRowsOnBothServers)
+{
+    // Accented letters, each letter-case choice, each comparison.
+    struct Busca {
+        QRadioButton* TF_PesquisaMultiplaSelecao::*caso;
+        QString operador, valor;
+    };
+    // Each finds two rows or more, or none: a single find would be taken as
+    // the answer at once and close the window.
+    const Busca buscas[] = {
+        {&TF_PesquisaMultiplaSelecao::RadioMaiuscula, QStringLiteral("Contendo"), QStringLiteral("ização")},
+        {&TF_PesquisaMultiplaSelecao::RadioMaiuscula, QStringLiteral("Contendo"), QStringLiteral("ÇÃO")},
+        {&TF_PesquisaMultiplaSelecao::RadioMinuscula, QStringLiteral("Contendo"), QStringLiteral("ÇÃO")},
+        {&TF_PesquisaMultiplaSelecao::RadioIdentico, QStringLiteral("Contendo"), QStringLiteral("ção")},
+        {&TF_PesquisaMultiplaSelecao::RadioIdentico, QStringLiteral("Contendo"), QStringLiteral("ÇÃO")},
+        {&TF_PesquisaMultiplaSelecao::RadioIdentico, QStringLiteral("Iniciado"), QStringLiteral("Compra")},
+        {&TF_PesquisaMultiplaSelecao::RadioMaiuscula, QStringLiteral("Finalizado"), QStringLiteral("ção")},
+    };
+    auto busca = [&] {
+        QList<QList<qint64>> listas;
+        modal.whenModal([&](QWidget* w) {
+            auto* janela = qobject_cast<TF_PesquisaMultiplaSelecao*>(w);
+            ASSERT_NE(janela, nullptr) << testsupport::describe(w).toStdString();
+            janela->ComboBox1->setCurrentText(QStringLiteral("Descrição"));
+            for (const Busca& b : buscas) {
+                QTest::mouseClick(janela->*b.caso, Qt::LeftButton);
+                janela->ComboBox2->setCurrentText(b.operador);
+                ASSERT_EQ(janela->ComboBox2->currentText(), b.operador);
+                digita(janela->Word_Search, b.valor);
+                testsupport::clickButton(w, QStringLiteral("Localizar"));
+                listas << ordenado(inteiros(janela->QueryConsulta, 2));
+            }
+            testsupport::clickButton(w, QStringLiteral("Cancela"));
+        });
+        dialog().SpeedButton1->click();
+        return listas;
+    };
+    const QList<QList<qint64>> pg = busca();
+    fecha();
+    abre(gemeo());
+    const QList<QList<qint64>> sqlite = busca();
+    ASSERT_EQ(pg.size(), std::size(buscas));
+    EXPECT_EQ(pg, sqlite);
+    // What the server's names say, read directly.
+    auto admin = pgtest::admin();
+    const QString descricao = QStringLiteral("SELECT \"SEQUENCIAL_CATEGORIA_ENTRADA\" FROM \"KORVA_MAT\".\"CATEGORIA_NOTA_ENTRADA\" WHERE ");
+    const QString esperadas[] = {
+        QStringLiteral("upper(\"DESCRICAO\") LIKE '%IZAÇÃO%'"), QStringLiteral("upper(\"DESCRICAO\") LIKE '%ÇÃO%'"),
+        QStringLiteral("lower(\"DESCRICAO\") LIKE '%ção%'"),    QStringLiteral("\"DESCRICAO\" LIKE '%ção%'"),
+        QStringLiteral("\"DESCRICAO\" LIKE '%ÇÃO%'"),           QStringLiteral("\"DESCRICAO\" LIKE 'Compra%'"),
+        QStringLiteral("upper(\"DESCRICAO\") LIKE '%ÇÃO'"),
+    };
+    static_assert(std::size(esperadas) == std::size(buscas));
+    for (size_t i = 0; i < std::size(esperadas); ++i) {
+        const QList<qint64> e = inteiros(pgtest::rows(*admin, descricao + esperadas[i] + QStringLiteral(" ORDER BY 1")));
+        EXPECT_EQ(pg.value(int(i)), e) << esperadas[i].toStdString();
+    }
 }
 
 TEST_F(PgModuleWindowsTest, PreviewOfAPeriodShowsTheSameInvoicesAndPagesAsTheEmbeddedServer)
