@@ -6,6 +6,7 @@
 
 #include "host/HostSession.h"
 #include "lookup/LookupUtil.h"
+#include "report/UiTestUtil.h"
 #include "module/data/TDataModule_Library.h"
 #include "module/errors/TF_Erro.h"
 #include "module/invoices/NotasQueries.h"
@@ -490,9 +491,12 @@ TEST_F(PgModuleWindowsTest, PreviewOfAPeriodShowsTheSameInvoicesAndPagesAsTheEmb
     struct Visto {
         int paginas = 0;
         QList<qint64> notas;
+        QString pdf;
     };
+    testsupport::TempDir pasta;
     auto visualiza = [&, inicio = inicio, fim = fim](const QString& nome) {
         Visto v;
+        v.pdf = pasta.filePath(nome + QStringLiteral(".pdf"));
         TF_Relatorio_Nota_Entrada& d = dialog();
         d.DateEdit1->setDate(inicio);
         d.DateEdit2->setDate(fim);
@@ -503,6 +507,12 @@ TEST_F(PgModuleWindowsTest, PreviewOfAPeriodShowsTheSameInvoicesAndPagesAsTheEmb
             preview->ppViewer1->lastPage();
             v.paginas = preview->ppViewer1->pageCountSoFar();
             testsupport::saveScreenshot(preview, nome);
+            // Printed from the preview into a PDF: a new run of the report.
+            modal.whenModal([&](QWidget* dialogo) {
+                reporttest::printToFile(dialogo, v.pdf);
+                testsupport::clickButton(dialogo, QStringLiteral("OK"));
+            });
+            testsupport::clickButton(preview, QStringLiteral("Imprime"));
             db::Query& q = d.consultas().Q_NotasItens;
             ASSERT_TRUE(q.active());
             for (q.first(); !q.eof(); q.next()) {
@@ -524,6 +534,10 @@ TEST_F(PgModuleWindowsTest, PreviewOfAPeriodShowsTheSameInvoicesAndPagesAsTheEmb
     EXPECT_GT(pg.paginas, 10);
     EXPECT_EQ(pg.notas, sqlite.notas);
     EXPECT_EQ(pg.paginas, sqlite.paginas);
+    EXPECT_EQ(reporttest::pdfPages(pg.pdf), pg.paginas);
+    EXPECT_TRUE(testsupport::pdfPageText(pg.pdf, 1).contains(QStringLiteral("Entrada de Materiais")));
+    for (int pagina : {1, pg.paginas / 2, pg.paginas})
+        EXPECT_EQ(testsupport::pdfPageText(pg.pdf, pagina), testsupport::pdfPageText(sqlite.pdf, pagina)) << "page " << pagina;
 }
 
 TEST_F(PgModuleWindowsTest, AServerErrorIsExplainedAsOnTheEmbeddedServer)
