@@ -11,6 +11,7 @@
 #include "module/errors/TF_Erro.h"
 #include "module/invoices/NotasQueries.h"
 #include "module/invoices/TF_Relatorio_Nota_Entrada.h"
+#include "module/invoices/TRadioGroup.h"
 #include "module/library/Module.h"
 #include "module/lookup/TF_PesquisaGlobal.h"
 #include "module/lookup/TF_PesquisaGlobal2.h"
@@ -31,6 +32,7 @@
 #include "support/TempDir.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
@@ -162,6 +164,12 @@ protected:
         q.setDatabase(&base());
         q.setSql({sql});
         q.execSQL();
+    }
+
+    // The moment the pages print as their issue time, the same on both servers' runs.
+    static void relogioFixo()
+    {
+        core::DateTime::setClock([] { return core::DateTime::fromParts(2027, 1, 5, 10, 30); });
     }
 
     // The first and last entry dates of the cluster's year.
@@ -497,6 +505,7 @@ TEST_F(PgModuleWindowsTest, PreviewOfAPeriodShowsTheSameInvoicesAndPagesAsTheEmb
     auto visualiza = [&, inicio = inicio, fim = fim](const QString& nome) {
         Visto v;
         v.pdf = pasta.filePath(nome + QStringLiteral(".pdf"));
+        relogioFixo();
         TF_Relatorio_Nota_Entrada& d = dialog();
         d.DateEdit1->setDate(inicio);
         d.DateEdit2->setDate(fim);
@@ -538,6 +547,76 @@ TEST_F(PgModuleWindowsTest, PreviewOfAPeriodShowsTheSameInvoicesAndPagesAsTheEmb
     EXPECT_TRUE(testsupport::pdfPageText(pg.pdf, 1).contains(QStringLiteral("Entrada de Materiais")));
     for (int pagina : {1, pg.paginas / 2, pg.paginas})
         EXPECT_EQ(testsupport::pdfPageText(pg.pdf, pagina), testsupport::pdfPageText(sqlite.pdf, pagina)) << "page " << pagina;
+}
+
+TEST_F(PgModuleWindowsTest, EveryKindOfReportChosenInTheDialogPrintsAsOnTheEmbeddedServer)
+{
+    // The choices clicked and typed into the dialog, each printed into a PDF
+    // on both servers.
+    struct Escolha {
+        const char* nome;
+        int tipo, agrupamento;
+        bool vencimentos, patrimonio;
+        QString categorias; // typed into the memo
+        QString fornecedor;
+    };
+    const Escolha escolhas[] = {
+        {"notas-data-vencimentos", 0, 0, true, false, {}, {}},
+        {"notas-fornecedor-categorias", 0, 1, false, false, QStringLiteral("1\n2\n5"), {}},
+        {"notas-nota", 0, 2, false, false, {}, {}},
+        {"itens-patrimonio", 1, 0, false, true, QStringLiteral("4"), {}},
+        {"itens-fornecedor-vencimentos", 1, 0, true, false, {}, QStringLiteral("130")},
+    };
+    const auto [inicio, fim] = periodo();
+    testsupport::TempDir pasta;
+    auto imprime = [&, inicio = inicio, fim = fim](const Escolha& e, const QString& servidor) {
+        const QString pdf = pasta.filePath(servidor + QLatin1Char('-') + QString::fromLatin1(e.nome) + QStringLiteral(".pdf"));
+        relogioFixo();
+        TF_Relatorio_Nota_Entrada& d = dialog();
+        d.RadioGroupTipo->item(e.tipo)->click();
+        if (d.RadioGroupAgrupamento->isEnabled())
+            d.RadioGroupAgrupamento->item(e.agrupamento)->click();
+        if (e.vencimentos)
+            QTest::mouseClick(d.Chk_VencimentoNota, Qt::LeftButton);
+        if (e.patrimonio)
+            QTest::mouseClick(d.Chk_DadosPatrimonial, Qt::LeftButton);
+        if (!e.fornecedor.isEmpty()) {
+            focus(d.Edit1);
+            QTest::keyClicks(d.Edit1, e.fornecedor);
+        }
+        if (!e.categorias.isEmpty()) {
+            focus(d.edtCategoria);
+            d.edtCategoria->insertPlainText(e.categorias);
+        }
+        focus(d.DateEdit1);
+        d.DateEdit1->setDate(inicio);
+        d.DateEdit2->setDate(fim);
+        modal.whenModal(60000, [&](QWidget* w) {
+            EXPECT_EQ(w->objectName(), QStringLiteral("reportPrintDialog"));
+            reporttest::printToFile(w, pdf);
+            testsupport::clickButton(w, QStringLiteral("OK"));
+        });
+        d.B_Imprime->click();
+        return pdf;
+    };
+    QStringList pg, sqlite;
+    for (const QString& pasta : {pgtest::clusterDir(), gemeo()}) {
+        for (const Escolha& e : escolhas) {
+            fecha();
+            abre(pasta);
+            (pasta == gemeo() ? sqlite : pg) << imprime(e, pasta == gemeo() ? QStringLiteral("sqlite") : QStringLiteral("pg"));
+        }
+    }
+    ASSERT_EQ(pg.size(), std::size(escolhas));
+    ASSERT_EQ(sqlite.size(), std::size(escolhas));
+    for (int i = 0; i < pg.size(); ++i) {
+        const int paginas = reporttest::pdfPages(pg[i]);
+        EXPECT_GT(paginas, 0) << escolhas[i].nome;
+        EXPECT_EQ(paginas, reporttest::pdfPages(sqlite[i])) << escolhas[i].nome;
+        for (int pagina : {1, (paginas + 1) / 2, paginas})
+            EXPECT_EQ(testsupport::pdfPageText(pg[i], pagina), testsupport::pdfPageText(sqlite[i], pagina))
+                << escolhas[i].nome << " page " << pagina;
+    }
 }
 
 TEST_F(PgModuleWindowsTest, AServerErrorIsExplainedAsOnTheEmbeddedServer)
