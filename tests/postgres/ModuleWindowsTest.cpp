@@ -231,14 +231,24 @@ TEST_F(PgModuleWindowsTest, TheHandedOverSessionIsTheHostsPostgresSession)
     EXPECT_EQ(coluna(QStringLiteral("SELECT COUNT(*) FROM KORVA_MAT.NOTA_ENTRADA")),
               QStringList{QString::number(pgtest::clusterInvoices)}) << "the role is on";
 
-    // Handed over again in Spanish: the exported entry point's modal dialog
-    // checks the server's clock and comes up in the language of the rows.
-    fecha();
-    abre(pgtest::clusterDir(), 2);
+    // Handed over again in Spanish, as the host's menu does it, the module
+    // still running: the exported entry point's modal dialog checks the
+    // server's clock and comes up in the language of the new rows, and its
+    // statements run on the same session.
+    m_host->writeSessionRows(2);
+    Module::instance().DBSync(m_host->handle());
+    EXPECT_EQ(PQbackendPID(db::pgHandle(base().connection())), PQbackendPID(conn));
     QString titulo;
     modal.whenModal([&](QWidget* w) {
         EXPECT_TRUE(qobject_cast<TF_Relatorio_Nota_Entrada*>(w)) << testsupport::describe(w).toStdString();
         titulo = w->windowTitle();
+        auto* d = qobject_cast<TF_Relatorio_Nota_Entrada*>(w);
+        if (d) {
+            focus(d->Edit4);
+            QTest::keyClicks(d->Edit4, QStringLiteral("1"));
+            focus(d->Edit1);
+            EXPECT_EQ(d->Label11->text(), escalar(QStringLiteral("SELECT \"RAZAO_SOCIAL\" FROM \"KORVA_FIS\".\"EMPRESA\" WHERE \"CODIGO_EMPRESA\" = 1")));
+        }
         testsupport::closeModal(w);
     });
     Module::instance().executa_rel_nota_entrada(true);
