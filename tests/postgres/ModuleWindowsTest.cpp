@@ -35,6 +35,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -370,6 +371,74 @@ TEST_F(PgModuleWindowsTest, ABackslashInTheSearchWordIsAnOrdinaryCharacter)
     // No supplier's name holds a backslash.
     for (const auto& lista : pg)
         EXPECT_TRUE(lista.isEmpty());
+}
+
+TEST_F(PgModuleWindowsTest, TitleClicksSortTheLookupsAsOnTheEmbeddedServer)
+{
+    // Each click runs the statement again ordered by the clicked column's
+    // quoted title, accents and all. Rows of equal value (suppliers without a
+    // CGC) may come in any order: the clicked column's values are compared.
+    struct Ordem {
+        QStringList valores; // the clicked column, in the grid's order
+        QList<qint64> codigos;
+    };
+    auto ordem = [](db::DataSet& q, int coluna, int codigo) {
+        Ordem o;
+        for (int r = 0; r < q.recordCount(); ++r) {
+            const core::Any v = q.valueAt(r, coluna);
+            o.valores << (v.isNullOrEmpty() ? QStringLiteral("(null)") : v.toText());
+        }
+        o.codigos = inteiros(q, codigo);
+        return o;
+    };
+    auto ordena = [&] {
+        QList<Ordem> ordens;
+        modal.whenModal([&](QWidget* w) {
+            auto* janela = qobject_cast<TF_PesquisaGlobal*>(w);
+            ASSERT_NE(janela, nullptr) << testsupport::describe(w).toStdString();
+            digita(janela->Word_Search, QStringLiteral("a"));
+            testsupport::clickButton(w, QStringLiteral("Pesquisar"));
+            for (int coluna : {0, 0, 1, 1, 2, 2}) {
+                lookuptest::clicaTitulo(janela->DBGrid1->horizontalHeader(), coluna);
+                ordens << ordem(janela->Query, coluna, 2);
+            }
+            testsupport::clickButton(w, QStringLiteral("Cancela"));
+        });
+        focus(dialog().Edit1);
+        QTest::keyClick(dialog().Edit1, Qt::Key_F3);
+        modal.whenModal([&](QWidget* w) {
+            auto* janela = qobject_cast<TF_PesquisaGlobal2*>(w);
+            ASSERT_NE(janela, nullptr) << testsupport::describe(w).toStdString();
+            for (int coluna : {1, 0}) {
+                lookuptest::clicaTitulo(janela->DBGrid1->horizontalHeader(), coluna);
+                ordens << ordem(janela->Query, coluna, 0);
+            }
+            testsupport::clickButton(w, QStringLiteral("Cancela"));
+        });
+        focus(dialog().Edit4);
+        QTest::keyClick(dialog().Edit4, Qt::Key_F3);
+        return ordens;
+    };
+    const QList<Ordem> pg = ordena();
+    fecha();
+    abre(gemeo());
+    const QList<Ordem> sqlite = ordena();
+    ASSERT_EQ(pg.size(), 8);
+    ASSERT_EQ(sqlite.size(), 8);
+    for (int i = 0; i < pg.size(); ++i) {
+        EXPECT_EQ(pg[i].valores, sqlite[i].valores) << "click " << i;
+        EXPECT_EQ(ordenado(pg[i].codigos), ordenado(sqlite[i].codigos)) << "click " << i;
+    }
+    EXPECT_GT(pg[0].codigos.size(), 10);
+    EXPECT_NE(pg[0].codigos, pg[1].codigos) << "the second click sorts the other way";
+    EXPECT_EQ(pg[2].valores.last(), QStringLiteral("(null)")) << "no CGC last, ascending";
+    EXPECT_EQ(pg[3].valores.first(), QStringLiteral("(null)")) << "and first, descending";
+    EXPECT_EQ(pg[4].codigos, ordenado(pg[4].codigos)) << "by code, ascending";
+    EXPECT_EQ(pg[5].codigos, QList<qint64>(pg[4].codigos.rbegin(), pg[4].codigos.rend())) << "then descending";
+    const QList<qint64> nomes = inteiros(pgtest::rows(*pgtest::admin(),
+        QStringLiteral("SELECT \"CODIGO_FORNECEDOR\" FROM \"KORVA_MAT\".\"FORNECEDOR\" WHERE \"RAZAO_SOCIAL\" LIKE '%A%' "
+                       "ORDER BY \"RAZAO_SOCIAL\"")));
+    EXPECT_EQ(pg[0].codigos, nomes);
 }
 
 TEST_F(PgModuleWindowsTest, CompanyLookupOnF3ListsTheUsersCompaniesAndFillsTheField)
