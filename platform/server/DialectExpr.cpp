@@ -198,6 +198,10 @@ QString Translator::condition(const Node& n, Scope& scope)
         QString out = QStringLiteral("(%1 %2LIKE %3").arg(a.sql, n.negated ? QStringLiteral("NOT ") : QString(), p.sql);
         if (n.hasEscape)
             out += QStringLiteral(" ESCAPE ") + toText(expr(*n.kids[2], scope)).sql;
+        else if (m_backend.target() == Target::Postgres)
+            // PostgreSQL's LIKE takes a backslash as its escape unless told
+            // otherwise; the server's has none, so "S.A\." in a search stays literal.
+            out += QStringLiteral(" ESCAPE ''");
         return out + QLatin1Char(')');
     }
     case NK::InList: {

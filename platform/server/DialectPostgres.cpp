@@ -49,6 +49,15 @@ bool plainOperand(const QString& sql)
     return plain.match(sql).hasMatch();
 }
 
+// A parameter's conversion (a report's period written out on each of its
+// rows) is worked out once per statement: as a scalar subquery PostgreSQL
+// runs it once, when first needed, where a call would run on every row.
+QString oncePerStatement(const QString& operand, const QString& converted)
+{
+    static const QRegularExpression parameter(QStringLiteral("^(?::\\w+|CAST\\(:\\w+ AS [a-z0-9() ]+\\))$"));
+    return parameter.match(operand).hasMatch() ? QStringLiteral("(SELECT %1)").arg(converted) : converted;
+}
+
 class PostgresBackend final : public Backend {
 public:
     Target target() const override { return Target::Postgres; }
@@ -93,10 +102,10 @@ public:
     QString dateLiteral(const QString& iso) const override { return QStringLiteral("CAST('%1' AS timestamp(0))").arg(iso); }
     QString sysdate() const override { return QStringLiteral("korva_rt.sysdate()"); }
     QString user() const override { return QStringLiteral("korva_rt.korva_user()"); }
-    QString textToNumber(const QString& sql) const override { return rt("to_number", {sql}); }
-    QString dateToText(const QString& sql) const override { return rt("date_text", {sql}); }
-    QString numberToText(const QString& sql) const override { return rt("to_char", {sql}); }
-    QString textToDate(const QString& sql) const override { return rt("to_date", {sql}); }
+    QString textToNumber(const QString& sql) const override { return oncePerStatement(sql, rt("to_number", {sql})); }
+    QString dateToText(const QString& sql) const override { return oncePerStatement(sql, rt("date_text", {sql})); }
+    QString numberToText(const QString& sql) const override { return oncePerStatement(sql, rt("to_char", {sql})); }
+    QString textToDate(const QString& sql) const override { return oncePerStatement(sql, rt("to_date", {sql})); }
     QString concat(const std::vector<Ex>& parts) const override
     {
         // concat() skips nulls; numbers are written as Oracle writes them.

@@ -69,6 +69,11 @@ const std::vector<Case>& cases()
         {"ToDateInSessionFormat", {}, "SELECT TO_DATE('05/01/2026'), TO_DATE('2026-02-03 10:11', 'YYYY-MM-DD HH24:MI') FROM DUAL", {}, "2026-01-05 00:00:00|2026-02-03 10:11:00"},
         {"BoundDatesAsTextInSessionFormat", {}, "SELECT (:INICIAL || ' à ' || :FINAL) FROM DUAL",
          {{"INICIAL", QDate(2026, 1, 1)}, {"FINAL", QDate(2026, 1, 31)}}, "01/01/2026 à 31/01/2026"},
+        // A parameter's conversion, the same on every row, refused only where a row needs it.
+        {"BoundValuesConvertedOnEveryRow", {}, "SELECT N || ':' || :INICIAL, N + :TEXTO FROM " + view + " ORDER BY N",
+         {{"INICIAL", QDate(2026, 1, 1)}, {"TEXTO", QStringLiteral("1,5")}}, "1:01/01/2026|2.5;2:01/01/2026|3.5;3:01/01/2026|4.5"},
+        {"BoundTextThatIsNoNumber", {}, "SELECT N + :TEXTO FROM " + view, {{"TEXTO", QStringLiteral("x")}}, "ORA-01722"},
+        {"BoundTextThatIsNoNumberOverNoRow", {}, "SELECT N + :TEXTO FROM " + view + " WHERE N > 5", {{"TEXTO", QStringLiteral("x")}}, ""},
         // CHR, ROUND, TRUNC, SUBSTR.
         {"Chr", {}, "SELECT CHR(65) || CHR(66), LENGTH('a' || CHR(13) || 'b') FROM DUAL", {}, "AB|3"},
         {"RoundHalfAwayFromZero", {}, "SELECT ROUND(1.005, 2), ROUND(2.5), ROUND(-2.5), ROUND(1234.5678, -2), ROUND(1.23449, 4) FROM DUAL", {}, "1.01|3|-3|1200|1.2345"},
@@ -82,6 +87,14 @@ const std::vector<Case>& cases()
         {"EmptyLiteralIsNull", {}, "SELECT (SELECT COUNT(*) FROM DUAL WHERE '' IS NULL), (SELECT COUNT(*) FROM DUAL WHERE '' = '') FROM DUAL", {}, "1|0"},
         {"EmptyTextBoundIsNull", {}, "SELECT NVL(:T, 'nulo') FROM DUAL", {{"T", QString()}}, "nulo"},
         {"LikeIsCaseSensitive", {}, "SELECT COUNT(*) FROM DUAL WHERE 'Abc' LIKE 'a%'", {}, "0"},
+        // No escape character unless one is named: a backslash is itself.
+        {"LikeHasNoEscapeCharacter", {},
+         "SELECT COUNT(*) FROM DUAL WHERE 'ALFA S.A.' LIKE :P UNION ALL SELECT COUNT(*) FROM DUAL WHERE 'C:\\' LIKE '%\\' "
+         "UNION ALL SELECT COUNT(*) FROM DUAL WHERE 'A\\_B' LIKE 'A\\_B'",
+         {{"P", QStringLiteral("%S.A\\.%")}}, "0;1;1"},
+        {"LikeWithANamedEscape", {},
+         "SELECT COUNT(*) FROM DUAL WHERE 'A_B' LIKE 'A\\_B' ESCAPE '\\' UNION ALL "
+         "SELECT COUNT(*) FROM DUAL WHERE 'AXB' LIKE 'A\\_B' ESCAPE '\\'", {}, "1;0"},
         // Arithmetic: decimal numbers, dates in days.
         {"DivisionIsDecimal", {}, "SELECT 1/4, 7/2, 0.1 + 0.2 FROM DUAL", {}, "0.25|3.5|0.3"},
         {"DivisionByZero", {}, "SELECT 1/0 FROM DUAL", {}, "ORA-01476"},
