@@ -9,6 +9,7 @@
 #include "report/UiTestUtil.h"
 #include "module/data/TDataModule_Library.h"
 #include "module/errors/TF_Erro.h"
+#include "module/errors/TF_ProcessarContabilizacaoInconsistencia.h"
 #include "module/invoices/NotasQueries.h"
 #include "module/invoices/TF_Relatorio_Nota_Entrada.h"
 #include "module/invoices/TRadioGroup.h"
@@ -22,6 +23,7 @@
 #include "platform/db/Query.h"
 #include "platform/report/Viewer.h"
 #include "platform/server/SessionState.h"
+#include "platform/server/Testing.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/CurrencyEdit.h"
 #include "platform/ui/DataGrid.h"
@@ -719,6 +721,83 @@ TEST_F(PgModuleWindowsTest, AServerErrorIsExplainedAsOnTheEmbeddedServer)
     EXPECT_EQ(pg.tecnica.left(9), sqlite.tecnica.left(9)) << pg.tecnica.toStdString() << " / " << sqlite.tecnica.toStdString();
     EXPECT_EQ(pg.linhas, sqlite.linhas);
     EXPECT_EQ(pg.linhas, server::mensagemErro(pg.tecnica).split(QLatin1Char('\n')));
+}
+
+TEST_F(PgModuleWindowsTest, AnOnLineAccountingErrorListsTheSessionsInconsistenciesAsOnTheEmbeddedServer)
+{
+    // Inconsistencies the session's accounting found (out of date order), then
+    // its error raised by PostgreSQL itself, escaping a handler.
+    const server::testing::Inconsistency pendentes[] = {
+        {1, core::DateTime::fromParts(2026, 2, 1), 3, QStringLiteral("NF"), QStringLiteral("300"),
+         QStringLiteral("Conta contábil sem centro de custo")},
+        {1, core::DateTime::fromParts(2026, 1, 15), 2, QStringLiteral("NF"), QStringLiteral("200"),
+         QStringLiteral("Fornecedor sem conta")},
+        {2, core::DateTime::fromParts(2026, 1, 15), 1, QStringLiteral("DUP"), QStringLiteral("100"), QStringLiteral("Duplicata ' sem \\ título")},
+    };
+    struct Visto {
+        QList<QStringList> linhas;
+        QString empresa, aberta, depois;
+    };
+    auto contabiliza = [&](bool postgres) {
+        Visto v;
+        db::Connection& conexao = base().connection();
+        for (const auto& i : pendentes) {
+            if (!postgres) {
+                server::testing::queueInconsistency(conexao, i);
+                continue;
+            }
+            conexao.driver().run(QStringLiteral("INSERT INTO pg_temp.korva_pendente (\"CODIGO_EMPRESA\", \"DATA\", \"CHAVE\", "
+                                                "\"ESPECIE\", \"DOCUMENTO\", \"DESCRICAO_ERRO\") VALUES (:E, :D, :C, :S, :O, :R)"),
+                                 [&](db::DriverStatement& st) {
+                                     st.bindInteger(0, i.empresa);
+                                     st.bindDate(1, i.data);
+                                     st.bindInteger(2, i.chave);
+                                     st.bindText(3, i.especie);
+                                     st.bindText(4, i.documento);
+                                     st.bindText(5, i.descricao);
+                                 });
+        }
+        modal.whenModal([&](QWidget* w) {
+            auto* janela = qobject_cast<TF_ProcessarContabilizacaoInconsistencia*>(w);
+            ASSERT_NE(janela, nullptr) << testsupport::describe(w).toStdString();
+            v.empresa = janela->sEmpresaContabil;
+            ui::DataGrid& grade = *janela->cxGrid1;
+            for (int r = 0; r < grade.viewRowCount(); ++r) {
+                if (grade.isGroupRow(r))
+                    continue;
+                QStringList textos;
+                for (int c = 0; c < grade.columnCount(); ++c)
+                    textos << grade.model()->displayText(grade.dataSetRow(r), c);
+                v.linhas << textos;
+            }
+            v.aberta = coluna(QStringLiteral("SELECT COUNT(*) FROM KORVA_FIS.INCONSISTENCIA_CONTABILIZACAO")).value(0);
+            testsupport::saveScreenshot(janela, postgres ? QStringLiteral("pg-inconsistencias") : QStringLiteral("sqlite-inconsistencias"));
+            janela->B_Sair->click();
+        });
+        Module::instance().application()->guard([&] {
+            if (postgres)
+                conexao.driver().run(QStringLiteral("DO $$ BEGIN RAISE EXCEPTION '%', %1 USING ERRCODE = 'P0001'; END $$")
+                                         .arg(QLatin1Char('\'') + server::testing::ctbOnlineMessage + QLatin1Char('\'')));
+            else
+                throw core::DatabaseError(QStringLiteral("ORA-20310"), server::testing::ctbOnlineMessage);
+        });
+        v.depois = coluna(QStringLiteral("SELECT COUNT(*) FROM KORVA_FIS.INCONSISTENCIA_CONTABILIZACAO")).value(0);
+        return v;
+    };
+    const Visto pg = contabiliza(true);
+    fecha();
+    abre(gemeo());
+    const Visto sqlite = contabiliza(false);
+    ASSERT_EQ(pg.linhas.size(), 3);
+    EXPECT_EQ(pg.linhas, sqlite.linhas);
+    EXPECT_EQ(pg.linhas[0].mid(0, 5), (QStringList{QStringLiteral("2"), QStringLiteral("15/01/2026"), QStringLiteral("1"),
+                                                   QStringLiteral("DUP"), QStringLiteral("100")}));
+    EXPECT_EQ(pg.linhas[0].value(5), pendentes[2].descricao);
+    EXPECT_EQ(pg.empresa, sqlite.empresa);
+    EXPECT_EQ(pg.aberta, QStringLiteral("3"));
+    EXPECT_EQ(pg.depois, QStringLiteral("0")) << "cleared after the window";
+    EXPECT_EQ(sqlite.depois, QStringLiteral("0"));
+    EXPECT_EQ(coluna(QStringLiteral("SELECT COUNT(*) FROM DUAL")), QStringList{QStringLiteral("1")});
 }
 
 TEST_F(PgModuleWindowsTest, ALostConnectionReachesTheErrorWindowWithItsOwnText)
