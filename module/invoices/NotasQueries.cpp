@@ -32,6 +32,7 @@ NotasQueries::~NotasQueries()
     Q_NotasItens.afterOpen = nullptr;
     Q_NotasItens.afterClose = nullptr;
     Q_DadosPatrimonial.setMasterSource(nullptr);
+    Q_Vencimentos.setPrefetchSource(nullptr);
     Q_DadosPatrimonial.close();
     Q_Vencimentos.close();
     Q_NotasLegendas.close();
@@ -46,6 +47,9 @@ void NotasQueries::monta()
     }
     // The layout walks the itemised rows once; the asset records follow each row.
     Q_DadosPatrimonial.setMasterSource(&DS_NotasItens);
+    // The instalments are opened by the layout, once per invoice, with the
+    // invoice of the itemised row: their next openings are read ahead from it too.
+    Q_Vencimentos.setPrefetchSource(&DS_NotasItens);
 
     Q_NotasItens.afterOpen = [this](db::DataSet& ds) { Q_NotasItensAfterOpen(ds); };
     Q_NotasItens.afterClose = [this](db::DataSet& ds) { Q_NotasItensAfterClose(ds); };

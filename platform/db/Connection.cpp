@@ -22,7 +22,38 @@ QString Connection::translate(const QString& text, const QHash<QString, ParamTyp
 
 void Connection::execDirect(const QString& driverText)
 {
-    m_driver->run(driverText);
+    run(driverText);
+}
+
+void Connection::run(const QString& driverText, const std::function<void(DriverStatement&)>& bind)
+{
+    // Counted before and after: a failure may have changed something too.
+    noteChange();
+    try {
+        m_driver->run(driverText, bind);
+    } catch (...) {
+        noteChange();
+        throw;
+    }
+    noteChange();
+}
+
+void Connection::beginTransaction()
+{
+    noteChange();
+    m_driver->beginTransaction();
+}
+
+void Connection::commit()
+{
+    noteChange();
+    m_driver->commit();
+}
+
+void Connection::rollback()
+{
+    noteChange();
+    m_driver->rollback();
 }
 
 std::unique_ptr<DriverStatement> Connection::takeStatement(const QString& driverText)

@@ -36,12 +36,20 @@ public:
     // Runs text (already in the driver's SQL) with no parameters and no result;
     // raises on failure.
     void execDirect(const QString& driverText);
+    // Runs driver text that may hold several statements (Driver::run).
+    void run(const QString& driverText, const std::function<void(DriverStatement&)>& bind = {});
 
     // An explicit transaction on the driver; outside one every statement commits on its own.
-    void beginTransaction() { m_driver->beginTransaction(); }
-    void commit() { m_driver->commit(); }
-    void rollback() { m_driver->rollback(); }
+    void beginTransaction();
+    void commit();
+    void rollback();
     bool inTransaction() const { return m_driver->inTransaction(); }
+
+    // Moves on whenever the session may have changed what it reads: a write,
+    // a block, a commit or a rollback through this connection. Results read
+    // ahead of their opening hold only while it stays the same.
+    quint64 changeSerial() const { return m_changes; }
+    void noteChange() { ++m_changes; }
 
     // Prepared statements outlive the queries that open them: a query takes
     // the statement of its driver text for as long as it is open (prepared
@@ -57,6 +65,7 @@ private:
     std::unique_ptr<Driver> m_driver;
     Translator m_translator;
     std::vector<std::pair<QString, std::unique_ptr<DriverStatement>>> m_kept; // oldest first
+    quint64 m_changes = 0;
 };
 
 } // namespace db

@@ -4,6 +4,7 @@
 #include "platform/core/Format.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace db {
 
@@ -102,6 +103,7 @@ void DataSet::open()
     m_rows.clear();
     m_edited.clear();
     m_base = 0;
+    m_aheadFailure = nullptr;
     m_sourceDone = false;
     m_active = true;
     try {
@@ -126,6 +128,7 @@ void DataSet::close()
     closeSource();
     m_active = false;
     m_sourceDone = true;
+    m_aheadFailure = nullptr;
     m_rows.clear();
     m_edited.clear();
     m_current = -1;
@@ -178,6 +181,8 @@ bool DataSet::fetchOne()
 {
     if (m_sourceDone)
         return false;
+    if (m_aheadFailure)
+        std::rethrow_exception(std::exchange(m_aheadFailure, nullptr));
     std::vector<core::Any> row;
     if (!fetchSource(row)) {
         m_sourceDone = true;
@@ -187,6 +192,19 @@ bool DataSet::fetchOne()
     m_rows.push_back(std::move(row));
     m_edited.push_back(false);
     return true;
+}
+
+int DataSet::readAhead(int count)
+{
+    if (!m_active || m_current < 0 || count <= 0)
+        return 0;
+    try {
+        ensureRow(m_current + count - 1);
+    } catch (...) {
+        // Raised where the cursor would have met it, not here.
+        m_aheadFailure = std::current_exception();
+    }
+    return std::min(count, m_base + int(m_rows.size()) - m_current);
 }
 
 bool DataSet::ensureRow(int row)

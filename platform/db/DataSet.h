@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -120,6 +121,14 @@ public:
 
     core::Any currentValue(int column) const;
 
+    // Reads ahead of the cursor, for whoever needs the upcoming rows' values
+    // before the cursor gets there (a detail batching its openings): fetches
+    // until the current row and the count - 1 after it are held, and gives
+    // how many of those there are (0 when closed or empty); valueAt reads them.
+    // The cursor, eof and the events stay as they are; a failure to fetch is
+    // kept for the fetch that would have met it.
+    int readAhead(int count);
+
     void addObserver(DataSetObserver* observer);
     void removeObserver(DataSetObserver* observer);
 
@@ -156,6 +165,7 @@ private:
     std::vector<std::vector<core::Any>> m_rows;
     std::vector<bool> m_edited;
     std::vector<DataSetObserver*> m_observers;
+    std::exception_ptr m_aheadFailure; // met while reading ahead
 };
 
 // A data set over rows held in memory, for tests and client-side lists.

@@ -55,6 +55,19 @@ public:
 
     // Ends the read and clears the bindings: the statement may run again.
     virtual void reset() = 0;
+
+    // Optional: many runs of the statement in one exchange with the server,
+    // for a driver whose every run costs a round trip. addToBatch keeps the
+    // current bindings as one more run and clears them; runBatch runs them all
+    // and gives one result per run, in order, read whole into memory: a
+    // statement before its first row (binds refused), whose first step raises
+    // the run's failure when it failed. A run the driver did not make (one
+    // after a failed run, or bound with other types than the first) gives
+    // null. canBatch tells whether the statement takes part; the default
+    // does not, and its addToBatch/runBatch raise.
+    virtual bool canBatch() const { return false; }
+    virtual void addToBatch();
+    virtual std::vector<std::unique_ptr<DriverStatement>> runBatch();
 };
 
 // One open connection of a database engine.

@@ -4,6 +4,10 @@
 #include "platform/db/Database.h"
 #include "platform/db/Session.h"
 
+#include <QSet>
+#include <algorithm>
+#include <map>
+
 
 namespace db {
 
@@ -112,6 +116,76 @@ QStringList parseParamNames(const QString& text)
     return names;
 }
 
+// ---- values from a data set's fields -------------------------------------
+
+namespace {
+// A parameter takes a field's value, typed as the field's value is.
+void takeFieldValue(Param& p, const core::Any& v, FieldType fieldType)
+{
+    if (v.isNullOrEmpty()) {
+        p.setNull(p.type());
+    } else if (fieldType == FieldType::Date || v.kind() == core::Any::Kind::DateTime) {
+        p.setAsDate(v.toDateTime());
+    } else if (v.isInteger()) {
+        p.setAsInteger(v.toInt64());
+    } else if (v.isNumber()) {
+        p.setAsFloat(v.toDouble());
+    } else if (v.kind() == core::Any::Kind::Bytes) {
+        p.setAsBlob(v.toBytes());
+    } else {
+        p.setAsString(v.toText());
+    }
+}
+
+// The parameters as the binding hands them to the driver: each one's type and
+// the value bindParams gives (null for null or empty). Equal keys bind alike.
+QByteArray bindingKey(const std::vector<Param>& params)
+{
+    QByteArray key;
+    auto add = [&key](const char* data, qsizetype size) {
+        key += QByteArray::number(size);
+        key += ':';
+        key.append(data, size);
+    };
+    for (const Param& p : params) {
+        key += char('A' + int(p.type()));
+        const core::Any& v = p.value();
+        if (!p.isBound() || v.isNullOrEmpty()) {
+            key += 'N';
+            continue;
+        }
+        switch (p.type()) {
+        case ParamType::Integer: {
+            const qint64 i = v.toInt64();
+            add(reinterpret_cast<const char*>(&i), sizeof i);
+            break;
+        }
+        case ParamType::Float: {
+            const double d = v.toDouble();
+            add(reinterpret_cast<const char*>(&d), sizeof d);
+            break;
+        }
+        case ParamType::Date: {
+            const double d = v.toDateTime().days();
+            add(reinterpret_cast<const char*>(&d), sizeof d);
+            break;
+        }
+        case ParamType::Blob: {
+            const QByteArray b = v.toBytes();
+            add(b.constData(), b.size());
+            break;
+        }
+        default: {
+            const QString t = v.toText();
+            add(reinterpret_cast<const char*>(t.constData()), t.size() * qsizetype(sizeof(QChar)));
+            break;
+        }
+        }
+    }
+    return key;
+}
+} // namespace
+
 // ---- master link ----------------------------------------------------------
 
 class Query::MasterLink : public DataSetObserver {
@@ -134,6 +208,39 @@ private:
     DataSet& m_master;
 };
 
+// ---- read-ahead -----------------------------------------------------------
+
+// Results of openings run ahead of time, for one driver text, one state of
+// the connection and one window of the source's rows.
+struct Query::Prefetched {
+    Connection* connection = nullptr;
+    QString driverText;
+    quint64 changeSerial = 0;
+    DataSet* source = nullptr;
+    int from = 0; // the source rows the window covers: [from, to)
+    int to = 0;
+    // By binding key; null while its statement is being read, or when the
+    // run was not made.
+    std::map<QByteArray, std::unique_ptr<DriverStatement>> results;
+};
+
+class Query::PrefetchLink : public DataSetObserver {
+public:
+    PrefetchLink(Query& query, DataSet& source) : m_query(query), m_source(source) { m_source.addObserver(this); }
+    ~PrefetchLink() override { m_source.removeObserver(this); }
+
+    void dataSetChanged(DataSet&, DataSetEvent event) override
+    {
+        // Its rows are gone: so is what was read for them.
+        if (event == DataSetEvent::Closed)
+            m_query.dropPrefetched();
+    }
+
+private:
+    Query& m_query;
+    DataSet& m_source;
+};
+
 // ---- Query ----------------------------------------------------------------
 
 Query::Query() = default;
@@ -142,12 +249,112 @@ Query::~Query()
 {
     afterClose = nullptr;
     m_masterLink.reset();
+    m_prefetchLink.reset();
     close();
+    dropPrefetched();
+}
+
+void Query::setPrefetchSource(DataSource* source)
+{
+    m_prefetchLink.reset();
+    dropPrefetched();
+    m_prefetchSource = source;
+    if (source && source->dataSet())
+        m_prefetchLink = std::make_unique<PrefetchLink>(*this, *source->dataSet());
+}
+
+void Query::dropPrefetched()
+{
+    m_prefetched.reset();
+}
+
+std::unique_ptr<DriverStatement> Query::takePrefetched(Connection& connection, const QString& driverText)
+{
+    if (!m_prefetched)
+        return nullptr;
+    Prefetched& p = *m_prefetched;
+    DataSet* source = m_prefetchSource ? m_prefetchSource->dataSet() : nullptr;
+    const bool valid = p.connection == &connection && p.changeSerial == connection.changeSerial() && p.driverText == driverText
+        && source == p.source && source && source->active() && source->recNo() >= p.from && source->recNo() < p.to;
+    if (!valid) {
+        dropPrefetched();
+        return nullptr;
+    }
+    const QByteArray key = bindingKey(m_params);
+    auto it = p.results.find(key);
+    if (it == p.results.end() || !it->second)
+        return nullptr;
+    m_servedKey = key;
+    return std::move(it->second);
+}
+
+void Query::prefetchFor(Connection& connection, const QString& driverText, DriverStatement& statement)
+{
+    dropPrefetched();
+    DataSet* source = m_prefetchSource ? m_prefetchSource->dataSet() : nullptr;
+    if (!source || !source->active() || source->isEmpty())
+        return;
+    const int from = source->recNo();
+    const int rows = source->readAhead(m_prefetchWindow);
+    // The parameters the source's next rows will bring, each distinct tuple
+    // once, but for this opening's own. A tuple bound with other types would
+    // translate to another text: it waits for its own opening.
+    const QByteArray own = bindingKey(m_params);
+    QSet<QByteArray> seen{own};
+    std::vector<QByteArray> keys;
+    std::vector<std::vector<Param>> upcoming;
+    const bool master = m_master && m_master->dataSet() == source;
+    std::vector<int> fields(m_params.size(), -1);
+    for (size_t i = 0; i < m_params.size(); ++i)
+        fields[i] = source->fieldIndex(m_params[i].name());
+    std::vector<Param> next = m_params;
+    for (int row = from; row < from + rows; ++row) {
+        bool sameTypes = true;
+        for (size_t i = 0; i < next.size(); ++i) {
+            next[i] = m_params[i];
+            if (fields[i] >= 0)
+                takeFieldValue(next[i], source->valueAt(row, fields[i]), source->field(fields[i]).type());
+            else if (master)
+                next[i].setNull(ParamType::Text); // as bindFromMaster leaves it
+            sameTypes = sameTypes && next[i].type() == m_params[i].type();
+        }
+        if (!sameTypes)
+            continue;
+        QByteArray key = bindingKey(next);
+        if (seen.contains(key))
+            continue;
+        seen.insert(key);
+        keys.push_back(std::move(key));
+        upcoming.push_back(next);
+    }
+    // Nothing else to run: this opening runs alone, as ever.
+    if (upcoming.empty())
+        return;
+    keys.insert(keys.begin(), own);
+    bindAll(statement);
+    statement.addToBatch();
+    for (const std::vector<Param>& params : upcoming) {
+        bindParams(statement, params);
+        statement.addToBatch();
+    }
+    std::vector<std::unique_ptr<DriverStatement>> results = statement.runBatch();
+    auto window = std::make_unique<Prefetched>();
+    window->connection = &connection;
+    window->driverText = driverText;
+    window->changeSerial = connection.changeSerial();
+    window->source = source;
+    window->from = from;
+    window->to = from + std::max(rows, 1);
+    for (size_t i = 0; i < keys.size() && i < results.size(); ++i)
+        if (results[i])
+            window->results.emplace(keys[i], std::move(results[i]));
+    m_prefetched = std::move(window);
 }
 
 void Query::setSql(const QStringList& lines)
 {
     close();
+    dropPrefetched();
     m_lines = lines;
     m_text.clear();
     for (const QString& line : m_lines)
@@ -210,6 +417,7 @@ void Query::setMasterSource(DataSource* source)
     m_master = source;
     if (source && source->dataSet())
         m_masterLink = std::make_unique<MasterLink>(*this, *source->dataSet());
+    setPrefetchSource(source);
 }
 
 Database& Query::resolveDatabase()
@@ -230,24 +438,10 @@ void Query::bindFromMaster()
     DataSet& master = *m_master->dataSet();
     for (Param& p : m_params) {
         Field* f = master.active() ? master.findField(p.name()) : nullptr;
-        if (!f || master.isEmpty()) {
+        if (!f || master.isEmpty())
             p.setNull(ParamType::Text);
-            continue;
-        }
-        const core::Any v = f->value();
-        if (v.isNullOrEmpty()) {
-            p.setNull(p.type());
-        } else if (f->type() == FieldType::Date || v.kind() == core::Any::Kind::DateTime) {
-            p.setAsDate(v.toDateTime());
-        } else if (v.isInteger()) {
-            p.setAsInteger(v.toInt64());
-        } else if (v.isNumber()) {
-            p.setAsFloat(v.toDouble());
-        } else if (v.kind() == core::Any::Kind::Bytes) {
-            p.setAsBlob(v.toBytes());
-        } else {
-            p.setAsString(v.toText());
-        }
+        else
+            takeFieldValue(p, f->value(), f->type());
     }
 }
 
@@ -265,14 +459,25 @@ const QHash<QString, ParamType>& Query::paramTypes()
     return m_types;
 }
 
-void Query::bindAll(DriverStatement& statement)
+void Query::bindParams(DriverStatement& statement, const std::vector<Param>& params)
 {
     const int count = statement.parameterCount();
     for (int i = 0; i < count; ++i) {
         const QString name = statement.parameterName(i);
         if (name.isEmpty())
             continue;
-        Param* p = findParam(name);
+        const Param* p = nullptr;
+        for (const Param& q : params)
+            if (q.name() == name) {
+                p = &q;
+                break;
+            }
+        if (!p)
+            for (const Param& q : params)
+                if (q.name().compare(name, Qt::CaseInsensitive) == 0) {
+                    p = &q;
+                    break;
+                }
         if (!p || !p->isBound())
             throw core::Error(QStringLiteral("No value for parameter '%1'").arg(p ? p->name() : name));
         const core::Any& v = p->value();
@@ -309,17 +514,35 @@ std::vector<DataSet::Column> Query::openSource()
     // driver text, whose prepared statement the connection keeps between
     // openings: a detail reopened for every master row is prepared once.
     QString translated = connection.translate(m_text, paramTypes());
-    std::unique_ptr<DriverStatement> statement = connection.takeStatement(translated);
-    try {
-        bindAll(*statement);
-    } catch (...) {
-        connection.giveBack(translated, std::move(statement));
-        throw;
+    // A result read ahead serves the opening when it has one for these parameters.
+    std::unique_ptr<DriverStatement> statement = m_prefetchSource ? takePrefetched(connection, translated) : nullptr;
+    bool fromMemory = statement != nullptr;
+    if (!statement) {
+        statement = connection.takeStatement(translated);
+        try {
+            if (m_prefetchSource && statement->canBatch()) {
+                prefetchFor(connection, translated, *statement);
+                if (std::unique_ptr<DriverStatement> served = takePrefetched(connection, translated)) {
+                    connection.giveBack(translated, std::move(statement));
+                    statement = std::move(served);
+                    fromMemory = true;
+                }
+            }
+            if (!fromMemory)
+                bindAll(*statement);
+        } catch (...) {
+            connection.giveBack(translated, std::move(statement));
+            throw;
+        }
     }
     // The first step runs the statement; its failure is the opening's failure
     // (the statement is dropped, not kept).
     const bool onRow = statement->step();
     const int count = statement->columnCount();
+    if (fromMemory)
+        ++m_prefetchedOpenings;
+    else if (count == 0)
+        connection.noteChange(); // no rows: a write or a block
     std::vector<Column> columns;
     columns.reserve(size_t(count));
     m_columnTypes.assign(size_t(count), FieldType::Unknown);
@@ -329,6 +552,7 @@ std::vector<DataSet::Column> Query::openSource()
         columns.push_back({statement->columnName(i), type});
     }
     m_statement = std::move(statement);
+    m_servedFromMemory = fromMemory;
     m_statementText = std::move(translated);
     m_connection = &connection;
     m_openOn = &database;
@@ -365,8 +589,24 @@ bool Query::fetchSource(std::vector<core::Any>& row)
 
 void Query::release()
 {
-    if (m_statement)
-        m_connection->giveBack(m_statementText, std::move(m_statement));
+    if (!m_statement)
+        return;
+    if (m_servedFromMemory) {
+        // Back to its window for the next opening with the same parameters,
+        // unless the window went meanwhile.
+        m_servedFromMemory = false;
+        if (m_prefetched) {
+            auto it = m_prefetched->results.find(m_servedKey);
+            if (it != m_prefetched->results.end() && !it->second) {
+                m_statement->reset();
+                it->second = std::move(m_statement);
+                return;
+            }
+        }
+        m_statement.reset();
+        return;
+    }
+    m_connection->giveBack(m_statementText, std::move(m_statement));
 }
 
 void Query::closeSource()
@@ -386,7 +626,7 @@ void Query::execSQL()
     Database& database = resolveDatabase();
     Connection& connection = database.connection();
     // A translated block may hold several statements: the driver runs them in order.
-    connection.driver().run(connection.translate(m_text, paramTypes()), [this](DriverStatement& statement) { bindAll(statement); });
+    connection.run(connection.translate(m_text, paramTypes()), [this](DriverStatement& statement) { bindAll(statement); });
 }
 
 } // namespace db

@@ -83,8 +83,29 @@ public:
 
     // A master data source: when its current row changes, the parameters named
     // like the master's fields take the master's values and an open query runs again.
+    // The master also becomes the query's read-ahead source (below).
     void setMasterSource(DataSource* source);
     DataSource* masterSource() const { return m_master; }
+
+    // Where the query's next openings take their parameters from: the
+    // upcoming rows of this data set, its fields named like the parameters
+    // (for a master-linked query, its master). On a driver that runs
+    // statements in batches, an opening whose parameters have not been read
+    // ahead runs the statement at once for the distinct parameters of the
+    // source's next rows (prefetchWindow of them, from its current row) and
+    // later openings with those parameters are served from memory. What the
+    // openings read is unchanged: a miss runs the statement as ever, and the
+    // results read ahead are dropped when the session changes anything on the
+    // connection, when the statement or its parameter types change, when the
+    // source closes or reopens, and when the source's cursor leaves their
+    // window. Null stops reading ahead.
+    void setPrefetchSource(DataSource* source);
+    DataSource* prefetchSource() const { return m_prefetchSource; }
+    void setPrefetchWindow(int rows) { m_prefetchWindow = rows < 1 ? 1 : rows; }
+    int prefetchWindow() const { return m_prefetchWindow; }
+    static constexpr int defaultPrefetchWindow = 400;
+    // Openings served from memory so far (for measurements and tests).
+    quint64 prefetchedOpenings() const { return m_prefetchedOpenings; }
 
 protected:
     std::vector<Column> openSource() override;
@@ -93,11 +114,17 @@ protected:
 
 private:
     class MasterLink;
+    class PrefetchLink;
+    struct Prefetched;
     Database& resolveDatabase();
     const QHash<QString, ParamType>& paramTypes();
-    void bindAll(DriverStatement& statement);
+    void bindAll(DriverStatement& statement) { bindParams(statement, m_params); }
+    void bindParams(DriverStatement& statement, const std::vector<Param>& params);
     void bindFromMaster();
     void release();
+    std::unique_ptr<DriverStatement> takePrefetched(Connection& connection, const QString& driverText);
+    void prefetchFor(Connection& connection, const QString& driverText, DriverStatement& statement);
+    void dropPrefetched();
 
     QStringList m_lines;
     QString m_text; // m_lines joined, as text() gives it
@@ -118,6 +145,13 @@ private:
     bool m_pendingRow = false;
     DataSource* m_master = nullptr;
     std::unique_ptr<MasterLink> m_masterLink;
+    DataSource* m_prefetchSource = nullptr;
+    std::unique_ptr<PrefetchLink> m_prefetchLink;
+    std::unique_ptr<Prefetched> m_prefetched;
+    int m_prefetchWindow = defaultPrefetchWindow;
+    bool m_servedFromMemory = false; // m_statement is a result read ahead, not the connection's
+    QByteArray m_servedKey;
+    quint64 m_prefetchedOpenings = 0;
 };
 
 } // namespace db

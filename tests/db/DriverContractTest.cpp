@@ -8,14 +8,13 @@
 // every engine takes, with ":NAME" parameters.
 
 #include "platform/core/Errors.h"
+#include "PgScratch.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Params.h"
 #include "platform/db/Session.h"
-#include "platform/core/DeploymentSettings.h"
 #include "platform/db/drivers/PgDriver.h"
 #include "platform/db/drivers/SqliteDriver.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -44,21 +43,9 @@ void PrintTo(const DriverCase& c, std::ostream* os)
     *os << c.name;
 }
 
-// PostgreSQL: the test run's private cluster ($KORVA_PG_TEST, made by the
-// fixture), a schema of its own for each scratch folder. No cluster, no pass.
 db::ParamList pgDatabase(const QString& dir)
 {
-    const QString cluster = qEnvironmentVariable("KORVA_PG_TEST");
-    if (cluster.isEmpty())
-        throw core::Error(QStringLiteral("KORVA_PG_TEST não indica o servidor PostgreSQL de teste"));
-    const core::DeploymentSettings admin = core::DeploymentSettings::load(QDir(cluster).filePath(QStringLiteral("admin.ini")));
-    const QString schema = QStringLiteral("contrato_")
-        + QString::fromLatin1(QCryptographicHash::hash(dir.toUtf8(), QCryptographicHash::Sha1).toHex().left(16));
-    db::ParamList params({QStringLiteral("SERVER NAME=") + admin.server, QStringLiteral("USER NAME=") + admin.user,
-                          QStringLiteral("PASSWORD=") + admin.password});
-    db::PgDriver::open(params)->exec(QStringLiteral("CREATE SCHEMA IF NOT EXISTS ") + schema);
-    params.setValue(QStringLiteral("SEARCH PATH"), schema);
-    return params;
+    return pgScratchDatabase(dir);
 }
 
 std::vector<DriverCase> driverCases()

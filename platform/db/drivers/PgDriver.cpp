@@ -10,7 +10,9 @@
 #include <QRegularExpression>
 #include <libpq-fe.h>
 
+#include <cerrno>
 #include <optional>
+#include <poll.h>
 #include <vector>
 
 namespace db {
@@ -154,6 +156,60 @@ QByteArray numberText(double v)
     return QByteArray::number(v, 'g', QLocale::FloatingPointShortest);
 }
 
+// One run of a batch, read whole: reads as the statement's own run would.
+class PgReadResult final : public DriverStatement {
+public:
+    explicit PgReadResult(Result result) : m_result(std::move(result)) {}
+    explicit PgReadResult(core::DatabaseError failure) : m_failure(std::move(failure)) {}
+
+    int parameterCount() const override { return 0; }
+    QString parameterName(int) const override { return QString(); }
+    void bindNull(int) override { refuse(); }
+    void bindInteger(int, qint64) override { refuse(); }
+    void bindFloat(int, double) override { refuse(); }
+    void bindText(int, const QString&) override { refuse(); }
+    void bindDate(int, core::DateTime) override { refuse(); }
+    void bindBlob(int, const QByteArray&) override { refuse(); }
+
+    bool step() override
+    {
+        if (m_failure)
+            throw *m_failure;
+        ++m_row;
+        m_onRow = m_row < PQntuples(m_result.r);
+        return m_onRow;
+    }
+
+    int columnCount() const override { return m_result.r ? PQnfields(m_result.r) : 0; }
+    QString columnName(int column) const override { return QString::fromUtf8(PQfname(m_result.r, column)); }
+    FieldType columnType(int column) const override { return typeOf(PQftype(m_result.r, column)); }
+
+    void readRow(std::vector<core::Any>& row, const std::vector<FieldType>& types) const override
+    {
+        const int count = int(types.size());
+        row.resize(size_t(count));
+        for (int i = 0; i < count; ++i)
+            row[size_t(i)] = m_onRow ? readValue(m_result.r, m_row, i, types[size_t(i)]) : core::Any::null();
+    }
+
+    void reset() override
+    {
+        m_row = -1;
+        m_onRow = false;
+    }
+
+private:
+    [[noreturn]] static void refuse()
+    {
+        throw core::DatabaseError(QStringLiteral("ORA-01006"), QStringLiteral("ORA-01006: bind variable does not exist"));
+    }
+
+    Result m_result;
+    std::optional<core::DatabaseError> m_failure;
+    int m_row = -1;
+    bool m_onRow = false;
+};
+
 class PgStatement final : public DriverStatement {
 public:
     PgStatement(PgDriver& driver, const QString& text) : m_driver(driver)
@@ -170,8 +226,14 @@ public:
     {
         try {
             closeCursor();
-            if (!m_prepared.isEmpty() && PQstatus(m_driver.handle()) == CONNECTION_OK)
-                PQclear(PQexec(m_driver.handle(), ("DEALLOCATE " + m_prepared).constData()));
+            if (PQstatus(m_driver.handle()) == CONNECTION_OK) {
+                if (!m_prepared.isEmpty())
+                    m_batchPrepared.emplace_back(m_preparedFor, m_prepared);
+                for (const auto& kept : m_batchPrepared) {
+                    m_driver.countExchange();
+                    PQclear(PQexec(m_driver.handle(), ("DEALLOCATE " + kept.second).constData()));
+                }
+            }
         } catch (...) {
         }
     }
@@ -235,6 +297,52 @@ public:
             row[size_t(i)] = m_onRow ? readValue(m_page.r, m_row, i, types[size_t(i)]) : core::Any::null();
     }
 
+    // A read whose last run fit in a page takes part in batches: a result
+    // read whole stays as small as the cursor's page.
+    bool canBatch() const override { return m_reads && !m_control && m_small; }
+
+    void addToBatch() override
+    {
+        if (!canBatch())
+            DriverStatement::addToBatch();
+        m_batch.push_back({m_values, m_types, m_formats});
+        clearBindings();
+    }
+
+    std::vector<std::unique_ptr<DriverStatement>> runBatch() override
+    {
+        std::vector<Bindings> runs = std::move(m_batch);
+        m_batch.clear();
+        std::vector<std::unique_ptr<DriverStatement>> out(runs.size());
+        PGconn* conn = m_driver.handle();
+        // A transaction already failed, or a pipeline of someone else's: the
+        // openings run one by one, and meet the failure there as they would.
+        if (runs.empty() || PQtransactionStatus(conn) == PQTRANS_INERROR || PQpipelineStatus(conn) != PQ_PIPELINE_OFF)
+            return out;
+        std::vector<size_t> sent;
+        std::vector<QByteArray> statements;
+        for (size_t i = 0; i < runs.size(); ++i) {
+            QByteArray statement = batchStatementFor(runs[i].types);
+            if (statement.isEmpty())
+                continue;
+            sent.push_back(i);
+            statements.push_back(std::move(statement));
+        }
+        std::vector<Result> results = pipelined(runs, sent, statements);
+        // Errors are mapped once the connection is out of the pipeline: a
+        // mapper may ask the server.
+        for (size_t k = 0; k < sent.size(); ++k) {
+            Result& r = results[k];
+            if (!r.r)
+                continue;
+            if (r.ok())
+                out[sent[k]] = std::make_unique<PgReadResult>(std::move(r));
+            else
+                out[sent[k]] = std::make_unique<PgReadResult>(m_driver.failure(r.r));
+        }
+        return out;
+    }
+
     void reset() override
     {
         closeCursor();
@@ -247,6 +355,118 @@ public:
     }
 
 private:
+    struct Bindings {
+        std::vector<std::optional<QByteArray>> values;
+        std::vector<Oid> types;
+        std::vector<int> formats;
+    };
+
+    // Sends every run of sent (indexes into runs, each to its prepared
+    // statement of statements) in one pipeline and collects
+    // their results, in order: a failed run's error, null for a run the server
+    // skipped after a failure. Inside a transaction the batch runs under a
+    // savepoint, rolled back to when a run failed, so the transaction and its
+    // open cursors go on as after a failed statement of their own.
+    std::vector<Result> pipelined(const std::vector<Bindings>& runs, const std::vector<size_t>& sent, const std::vector<QByteArray>& statements)
+    {
+        PGconn* conn = m_driver.handle();
+        const bool inBlock = PQtransactionStatus(conn) == PQTRANS_INTRANS;
+        std::vector<Result> results(sent.size());
+        if (!PQenterPipelineMode(conn))
+            throw m_driver.failure(nullptr);
+        m_driver.countExchange();
+        bool synced = false;
+        auto leave = [&] {
+            PQsetnonblocking(conn, 0);
+            if (synced) {
+                // Whatever was not collected yet, up to the end of the batch.
+                while (PGresult* r = PQgetResult(conn)) {
+                    const bool end = PQresultStatus(r) == PGRES_PIPELINE_SYNC;
+                    PQclear(r);
+                    if (end)
+                        break;
+                }
+            }
+            PQexitPipelineMode(conn);
+        };
+        bool failed = false;
+        try {
+            // Non-blocking while sending: the server's answers are taken in as
+            // they come, so neither side waits on a full buffer.
+            if (PQsetnonblocking(conn, 1) != 0)
+                throw m_driver.failure(nullptr);
+            auto sendText = [&](const char* text) {
+                if (!PQsendQueryParams(conn, text, 0, nullptr, nullptr, nullptr, nullptr, 0))
+                    throw m_driver.failure(nullptr);
+            };
+            if (inBlock)
+                sendText("SAVEPOINT korva_batch");
+            for (size_t k = 0; k < sent.size(); ++k) {
+                const Bindings& b = runs[sent[k]];
+                std::vector<const char*> values(b.values.size());
+                std::vector<int> lengths(b.values.size());
+                for (size_t j = 0; j < b.values.size(); ++j) {
+                    values[j] = b.values[j] ? b.values[j]->constData() : nullptr;
+                    lengths[j] = b.values[j] ? int(b.values[j]->size()) : 0;
+                }
+                if (!PQsendQueryPrepared(conn, statements[k].constData(), int(values.size()), values.data(), lengths.data(),
+                                         b.formats.data(), 0))
+                    throw m_driver.failure(nullptr);
+            }
+            if (inBlock)
+                sendText("RELEASE SAVEPOINT korva_batch");
+            if (!PQpipelineSync(conn))
+                throw m_driver.failure(nullptr);
+            synced = true;
+            for (;;) {
+                const int pending = PQflush(conn);
+                if (pending == 0)
+                    break;
+                if (pending < 0)
+                    throw m_driver.failure(nullptr);
+                pollfd p{PQsocket(conn), short(POLLIN | POLLOUT), 0};
+                if (::poll(&p, 1, -1) < 0 && errno != EINTR)
+                    throw m_driver.failure(nullptr);
+                if ((p.revents & POLLIN) && !PQconsumeInput(conn))
+                    throw m_driver.failure(nullptr);
+            }
+            PQsetnonblocking(conn, 0);
+            // One result per command, each followed by null; the run's own is
+            // the first (a skipped one reports PGRES_PIPELINE_ABORTED).
+            auto collect = [&]() {
+                Result first;
+                while (PGresult* r = PQgetResult(conn)) {
+                    if (!first.r)
+                        first.r = r;
+                    else
+                        PQclear(r);
+                }
+                const ExecStatusType status = first.r ? PQresultStatus(first.r) : PGRES_FATAL_ERROR;
+                if (status == PGRES_FATAL_ERROR || status == PGRES_PIPELINE_ABORTED)
+                    failed = true;
+                return first;
+            };
+            if (inBlock)
+                collect();
+            for (size_t k = 0; k < sent.size(); ++k) {
+                Result r = collect();
+                if (r.r && PQresultStatus(r.r) != PGRES_PIPELINE_ABORTED)
+                    results[k] = std::move(r);
+            }
+            if (inBlock)
+                collect();
+        } catch (...) {
+            leave();
+            throw;
+        }
+        leave();
+        if (failed && inBlock && PQtransactionStatus(conn) == PQTRANS_INERROR) {
+            m_driver.countExchange();
+            PQclear(PQexec(conn, "ROLLBACK TO SAVEPOINT korva_batch; RELEASE SAVEPOINT korva_batch"));
+        }
+        return results;
+    }
+
     void set(int index, std::optional<QByteArray> value, Oid type)
     {
         if (index < 0 || index >= int(m_values.size()))
@@ -274,18 +494,13 @@ private:
     // Parses the statement for the bound types once; a parameter PostgreSQL
     // cannot type from its place (a null, or a text only tested for null) is
     // taken as text.
-    void prepareFor()
+    // Prepares the text under name for the bound types; gives the types sent
+    // (unknown ones taken as text when the server could not place them).
+    std::vector<Oid> prepareAs(const QByteArray& name, std::vector<Oid> types)
     {
-        if (!m_prepared.isEmpty() && m_preparedFor == m_types)
-            return;
-        if (!m_prepared.isEmpty()) {
-            PQclear(PQexec(m_driver.handle(), ("DEALLOCATE " + m_prepared).constData()));
-            m_prepared.clear();
-        }
-        const QByteArray name = "korva_st" + QByteArray::number(m_driver.nextSerial());
-        std::vector<Oid> types = m_types;
         auto attempt = [&] {
             guardedUnlessControl([&] {
+                m_driver.countExchange();
                 Result r(PQprepare(m_driver.handle(), name.constData(), m_text.constData(), int(types.size()), types.data()));
                 if (!r.ok())
                     throw m_driver.failure(r.r);
@@ -304,9 +519,43 @@ private:
                 throw;
             attempt();
         }
+        return types;
+    }
+
+    // The prepared statement a batch's runs bound with types go to: the
+    // statement's own when its types match, else one kept for the batches (a
+    // few, the null values of a run changing its types).
+    QByteArray batchStatementFor(const std::vector<Oid>& types)
+    {
+        if (types == m_preparedFor)
+            return m_prepared;
+        for (const auto& kept : m_batchPrepared)
+            if (kept.first == types)
+                return kept.second;
+        if (m_batchPrepared.size() >= maxBatchStatements)
+            return QByteArray();
+        const QByteArray name = "korva_st" + QByteArray::number(m_driver.nextSerial());
+        prepareAs(name, types);
+        m_batchPrepared.emplace_back(types, name);
+        return name;
+    }
+    static constexpr size_t maxBatchStatements = 8;
+
+    void prepareFor()
+    {
+        if (!m_prepared.isEmpty() && m_preparedFor == m_types)
+            return;
+        if (!m_prepared.isEmpty()) {
+            m_driver.countExchange();
+            PQclear(PQexec(m_driver.handle(), ("DEALLOCATE " + m_prepared).constData()));
+            m_prepared.clear();
+        }
+        const QByteArray name = "korva_st" + QByteArray::number(m_driver.nextSerial());
+        const std::vector<Oid> types = prepareAs(name, m_types);
         m_prepared = name;
         m_preparedFor = m_types;
         // The types the server settled on: a cursor over the text binds the same.
+        m_driver.countExchange();
         Result d(PQdescribePrepared(m_driver.handle(), name.constData()));
         if (!d.ok())
             throw m_driver.failure(d.r);
@@ -327,6 +576,7 @@ private:
         PGconn* conn = m_driver.handle();
         if (!m_reads) {
             guardedUnlessControl([&] {
+                m_driver.countExchange();
                 Result r(PQexecPrepared(conn, m_prepared.constData(), int(values.size()), values.data(), lengths.data(),
                                         m_formats.data(), 0));
                 if (!r.ok())
@@ -341,6 +591,7 @@ private:
             // the rows at once, one round trip and the kept plan (a detail
             // statement reopened for every row of a report).
             auto execIt = [&] {
+                m_driver.countExchange();
                 Result r(PQexecPrepared(conn, m_prepared.constData(), int(values.size()), values.data(), lengths.data(),
                                         m_formats.data(), 0));
                 if (!r.ok())
@@ -352,6 +603,7 @@ private:
             else
                 execIt();
             m_exhausted = true;
+            m_small = PQntuples(m_page.r) < pageRows;
             m_row = -1;
             return;
         }
@@ -359,6 +611,7 @@ private:
         const QByteArray declare = "DECLARE " + m_cursor + " NO SCROLL CURSOR FOR " + m_text;
         m_driver.cursorOpening();
         auto declareIt = [&] {
+            m_driver.countExchange();
             Result r(PQexecParams(conn, declare.constData(), int(values.size()), m_resolved.data(), values.data(), lengths.data(),
                                   m_formats.data(), 0));
             if (!r.ok())
@@ -387,6 +640,7 @@ private:
         if (m_cursor.isEmpty() || m_cursorSerial != m_driver.transactionSerial())
             throw core::DatabaseError(QStringLiteral("ORA-01002"), QStringLiteral("ORA-01002: fetch out of sequence"));
         const QByteArray text = "FETCH FORWARD " + QByteArray::number(pageRows) + " FROM " + m_cursor;
+        m_driver.countExchange();
         Result r(PQexec(m_driver.handle(), text.constData()));
         if (!r.ok()) {
             const core::DatabaseError error = m_driver.failure(r.r);
@@ -396,6 +650,10 @@ private:
         m_page = std::move(r);
         m_row = 0;
         m_exhausted = PQntuples(m_page.r) < pageRows;
+        // A first page that holds it all: the whole result is known small,
+        // whether or not it is read to the end.
+        if (m_exhausted && m_seen == 0)
+            m_small = true;
     }
 
     void closeCursor()
@@ -406,8 +664,10 @@ private:
         m_cursor.clear();
         if (m_cursorSerial != m_driver.transactionSerial())
             return; // its transaction has ended, and the cursor with it
-        if (PQstatus(m_driver.handle()) == CONNECTION_OK && PQtransactionStatus(m_driver.handle()) == PQTRANS_INTRANS)
+        if (PQstatus(m_driver.handle()) == CONNECTION_OK && PQtransactionStatus(m_driver.handle()) == PQTRANS_INTRANS) {
+            m_driver.countExchange();
             PQclear(PQexec(m_driver.handle(), ("CLOSE " + cursor).constData()));
+        }
         m_driver.cursorClosed();
     }
 
@@ -431,6 +691,8 @@ private:
     bool m_exhausted = false;
     qint64 m_seen = 0;    // rows of this run
     bool m_small = false; // the last run gave less than a page
+    std::vector<Bindings> m_batch;
+    std::vector<std::pair<std::vector<Oid>, QByteArray>> m_batchPrepared;
 };
 
 QString connectMessage(PGconn* conn)
@@ -521,6 +783,7 @@ core::DatabaseError PgDriver::failure(const pg_result* result) const
 
 void PgDriver::exec(const QString& text)
 {
+    countExchange();
     Result r(PQexec(m_conn, text.toUtf8().constData()));
     if (!r.ok())
         throw failure(r.r);
@@ -537,6 +800,7 @@ void PgDriver::guarded(const std::function<void()>& fn)
     try {
         fn();
     } catch (...) {
+        countExchange();
         PQclear(PQexec(m_conn, "ROLLBACK TO SAVEPOINT korva_statement; RELEASE SAVEPOINT korva_statement"));
         throw;
     }
@@ -589,6 +853,7 @@ void PgDriver::endTransaction(const char* how)
     m_implicit = false;
     m_cursors = 0;
     ++m_serial;
+    countExchange();
     Result r(PQexec(m_conn, how));
     if (!r.ok())
         throw failure(r.r);
@@ -625,8 +890,10 @@ void PgDriver::run(const QString& text, const std::function<void(DriverStatement
         }
     } catch (...) {
         --m_runs;
-        if (!savepoint.isEmpty() && PQtransactionStatus(m_conn) != PQTRANS_IDLE)
+        if (!savepoint.isEmpty() && PQtransactionStatus(m_conn) != PQTRANS_IDLE) {
+            countExchange();
             PQclear(PQexec(m_conn, QStringLiteral("ROLLBACK TO SAVEPOINT %1; RELEASE SAVEPOINT %1").arg(savepoint).toUtf8().constData()));
+        }
         endImplicitIfIdle();
         throw;
     }

@@ -67,6 +67,10 @@ public:
     // Counts transactions that ended: a cursor of an earlier one is gone.
     quint64 transactionSerial() const { return m_serial; }
     quint64 nextSerial() { return ++m_names; }
+    // Exchanges with the server so far (a statement, a fetch, a batch of
+    // pipelined runs each count one): what reading ahead saves shows here.
+    quint64 exchanges() const { return m_exchanges; }
+    void countExchange() { ++m_exchanges; }
 
 private:
     void endTransaction(const char* how);
@@ -80,6 +84,7 @@ private:
     int m_runs = 0; // texts of several statements being run
     quint64 m_serial = 0;
     quint64 m_names = 0;
+    quint64 m_exchanges = 0;
 };
 
 // The libpq connection under a connection, or null when its driver is another.
