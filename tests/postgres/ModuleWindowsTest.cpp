@@ -574,6 +574,43 @@ TEST_F(PgModuleWindowsTest, CategorySearchFindsTheSameRowsOnBothServers)
     }
 }
 
+TEST_F(PgModuleWindowsTest, ListsTypedIntoTheMemosAreStoredOrRefusedAsOnTheEmbeddedServer)
+{
+    const QString memos[] = {
+        QStringLiteral("12\n7\n\n99999"), QStringLiteral("  7 "), QStringLiteral("2147483647"), QStringLiteral("2147483648"),
+        QStringLiteral("abc"),             QStringLiteral("-5"),         QStringLiteral("1.5"),
+    };
+    struct Visto {
+        QStringList erros;
+        QList<QStringList> chave1;
+    };
+    auto digitaListas = [&] {
+        Visto v;
+        Module::instance().application()->setErrorHandler(
+            [&v](const std::exception& e) { v.erros << TF_Erro::messageOf(e); });
+        TF_Relatorio_Nota_Entrada& d = dialog();
+        for (const QString& memo : memos) {
+            focus(d.edtCategoria);
+            d.edtCategoria->selectAll();
+            d.edtCategoria->insertPlainText(memo);
+            focus(d.edtContaContabil);
+            v.chave1 << coluna(QStringLiteral("SELECT NUMERO FROM KORVA.CLAUSULA_IN WHERE CHAVE = 1 ORDER BY NUMERO"));
+            v.erros << QStringLiteral("--");
+        }
+        return v;
+    };
+    const Visto pg = digitaListas();
+    fecha();
+    abre(gemeo());
+    const Visto sqlite = digitaListas();
+    EXPECT_EQ(pg.erros, sqlite.erros);
+    EXPECT_EQ(pg.chave1, sqlite.chave1);
+    EXPECT_EQ(pg.chave1.value(0), (QStringList{QStringLiteral("7"), QStringLiteral("12"), QStringLiteral("99999")}));
+    EXPECT_EQ(pg.chave1.value(2), QStringList{QStringLiteral("2147483647")});
+    EXPECT_EQ(pg.erros.count(QStringLiteral("--")), int(std::size(memos)));
+    EXPECT_GT(pg.erros.size(), int(std::size(memos))) << "some lists are refused";
+}
+
 TEST_F(PgModuleWindowsTest, PreviewOfAPeriodShowsTheSameInvoicesAndPagesAsTheEmbeddedServer)
 {
     const auto [inicio, fim] = periodo();
