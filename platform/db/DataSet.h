@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <deque>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -162,8 +163,10 @@ private:
     int m_base = 0; // row number of m_rows[0] (moves on when unidirectional)
     std::vector<std::unique_ptr<Field>> m_fields;
     QHash<QString, int> m_fieldIndex; // upper-case names
-    std::vector<std::vector<core::Any>> m_rows;
-    std::vector<bool> m_edited;
+    // Rows leave at the front as a unidirectional set moves on, with rows
+    // read ahead behind them: a deque drops them without moving the rest.
+    std::deque<std::vector<core::Any>> m_rows;
+    std::deque<bool> m_edited;
     std::vector<DataSetObserver*> m_observers;
     std::exception_ptr m_aheadFailure; // met while reading ahead
 };
