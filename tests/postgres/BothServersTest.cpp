@@ -76,9 +76,17 @@ QStringList rowsOf(db::DataSet& ds)
     return out;
 }
 
+// How the two detail statements' openings went.
+struct DetailOpenings {
+    quint64 opened = 0;
+    quint64 patrimonioServed = 0; // served from what was read ahead
+    quint64 vencimentosServed = 0;
+};
+
 // The six statements over the year, as the layouts run them: the four report
 // statements, and the two detail statements for every item and invoice.
-std::map<QString, QStringList> sixStatements(const QString& dir)
+// window, when given, is the details' read-ahead window.
+std::map<QString, QStringList> sixStatements(const QString& dir, int window = 0, DetailOpenings* openings = nullptr)
 {
     const core::DeploymentSettings s = core::DeploymentSettings::load(QDir(dir).filePath(QStringLiteral("notaentrada.ini")));
     db::Session session;
@@ -105,10 +113,16 @@ std::map<QString, QStringList> sixStatements(const QString& dir)
         out[nome] = rowsOf(q);
         q.close();
     }
+    if (window > 0) {
+        holder.Q_DadosPatrimonial.setPrefetchWindow(window);
+        holder.Q_Vencimentos.setPrefetchWindow(window);
+    }
     db::Query& itens = holder.Q_NotasItens;
     NotasQueries::vinculaFiltros(itens, filtro);
     itens.open();
     for (itens.first(); !itens.eof(); itens.next()) {
+        if (openings)
+            ++openings->opened;
         out[QStringLiteral("Q_NotasItens")] << rowText(itens);
         holder.Q_DadosPatrimonial.close();
         holder.Q_DadosPatrimonial.open();
@@ -118,6 +132,10 @@ std::map<QString, QStringList> sixStatements(const QString& dir)
         out[QStringLiteral("Q_Vencimentos")] << rowsOf(holder.Q_Vencimentos);
     }
     itens.close();
+    if (openings) {
+        openings->patrimonioServed = holder.Q_DadosPatrimonial.prefetchedOpenings();
+        openings->vencimentosServed = holder.Q_Vencimentos.prefetchedOpenings();
+    }
     return out;
 }
 
@@ -134,6 +152,28 @@ TEST_F(BothServers, TheSixStatementsGiveTheSameRows)
         for (int i = 0; i < rows.size(); ++i)
             ASSERT_EQ(other[i].toStdString(), rows[i].toStdString()) << "row " << i;
     }
+}
+
+TEST_F(BothServers, DetailsReadAheadInSmallWindowsGiveTheSameRows)
+{
+    // Windows of 48 item rows: the year's items are read ahead a dozen times
+    // over, and the detail openings are served from the batches.
+    const auto expected = sixStatements(sqliteDir());
+    DetailOpenings openings;
+    const auto got = sixStatements(pgtest::clusterDir(), 48, &openings);
+    for (const QString nome : {QStringLiteral("Q_DadosPatrimonial"), QStringLiteral("Q_Vencimentos")}) {
+        SCOPED_TRACE(nome.toStdString());
+        const QStringList& rows = expected.at(nome);
+        const QStringList& other = got.at(nome);
+        ASSERT_GT(rows.size(), 0);
+        ASSERT_EQ(other.size(), rows.size());
+        for (int i = 0; i < rows.size(); ++i)
+            ASSERT_EQ(other[i].toStdString(), rows[i].toStdString()) << "row " << i;
+    }
+    ASSERT_GT(openings.opened, 12u * 48u);
+    // A miss opens each window; every other opening is served from memory.
+    EXPECT_GT(openings.patrimonioServed, openings.opened * 9 / 10);
+    EXPECT_GT(openings.vencimentosServed, openings.opened * 9 / 10);
 }
 
 QJsonObject pagesOf(const QString& dir, const QStringList& layout, const QString& out)
