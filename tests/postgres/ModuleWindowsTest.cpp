@@ -38,6 +38,9 @@
 #include <QComboBox>
 #include <QDir>
 #include <QHeaderView>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -66,6 +69,16 @@ using lookuptest::clicaMarca;
 using lookuptest::digita;
 using lookuptest::inteiros;
 using lookuptest::ordenado;
+
+// What a spreadsheet holds, read back by a program of its own (JSON).
+QJsonObject lePlanilha(const QString& arquivo)
+{
+    QProcess p;
+    p.start(QStringLiteral(PYTHON3), {QStringLiteral(LE_PLANILHA), arquivo});
+    EXPECT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+}
 
 // Clicks a row of a lookup's grid, scrolled into view first.
 void clicaLinha(QTableView* view, int row)
@@ -677,13 +690,14 @@ TEST_F(PgModuleWindowsTest, EveryKindOfReportChosenInTheDialogPrintsAsOnTheEmbed
         bool vencimentos, patrimonio;
         QString categorias; // typed into the memo
         QString fornecedor;
+        bool planilha; // also into a spreadsheet (reading one back is slow: the smaller ones)
     };
     const Escolha escolhas[] = {
-        {"notas-data-vencimentos", 0, 0, true, false, {}, {}},
-        {"notas-fornecedor-categorias", 0, 1, false, false, QStringLiteral("1\n2\n5"), {}},
-        {"notas-nota", 0, 2, false, false, {}, {}},
-        {"itens-patrimonio", 1, 0, false, true, QStringLiteral("4"), {}},
-        {"itens-fornecedor-vencimentos", 1, 0, true, false, {}, QStringLiteral("130")},
+        {"notas-data-vencimentos", 0, 0, true, false, {}, {}, false},
+        {"notas-fornecedor-categorias", 0, 1, false, false, QStringLiteral("1\n2\n5"), {}, true},
+        {"notas-nota", 0, 2, false, false, {}, {}, false},
+        {"itens-patrimonio", 1, 0, false, true, QStringLiteral("4"), {}, true},
+        {"itens-fornecedor-vencimentos", 1, 0, true, false, {}, QStringLiteral("130"), true},
     };
     const auto [inicio, fim] = periodo();
     testsupport::TempDir pasta;
@@ -715,6 +729,15 @@ TEST_F(PgModuleWindowsTest, EveryKindOfReportChosenInTheDialogPrintsAsOnTheEmbed
             testsupport::clickButton(w, QStringLiteral("OK"));
         });
         d.B_Imprime->click();
+        if (!e.planilha)
+            return pdf;
+        // And the same rows into a spreadsheet.
+        modal.whenModal(60000, [&](QWidget* w) {
+            reporttest::printToFile(w, QString(pdf).replace(QStringLiteral(".pdf"), QStringLiteral(".xlsx")),
+                                    QStringLiteral("Planilha"));
+            testsupport::clickButton(w, QStringLiteral("OK"));
+        });
+        d.B_Imprime->click();
         return pdf;
     };
     QStringList pg, sqlite;
@@ -734,6 +757,12 @@ TEST_F(PgModuleWindowsTest, EveryKindOfReportChosenInTheDialogPrintsAsOnTheEmbed
         for (int pagina : {1, (paginas + 1) / 2, paginas})
             EXPECT_EQ(testsupport::pdfPageText(pg[i], pagina), testsupport::pdfPageText(sqlite[i], pagina))
                 << escolhas[i].nome << " page " << pagina;
+        if (!escolhas[i].planilha)
+            continue;
+        const QJsonObject planilhaPg = lePlanilha(QString(pg[i]).replace(QStringLiteral(".pdf"), QStringLiteral(".xlsx")));
+        EXPECT_FALSE(planilhaPg.isEmpty()) << escolhas[i].nome;
+        EXPECT_EQ(planilhaPg, lePlanilha(QString(sqlite[i]).replace(QStringLiteral(".pdf"), QStringLiteral(".xlsx"))))
+            << escolhas[i].nome;
     }
 }
 
