@@ -134,8 +134,14 @@ protected:
         Module::instance().DBSync(m_host->handle());
         m_dialog = std::make_unique<TF_Relatorio_Nota_Entrada>();
         m_dialog->show();
-        QApplication::setActiveWindow(m_dialog.get());
-        ASSERT_TRUE(QTest::qWaitForWindowActive(m_dialog.get()));
+        // The offscreen platform now and then leaves a new window inactive
+        // right after another closed: asked again, it takes it.
+        for (int tentativa = 0; tentativa < 3 && !m_dialog->isActiveWindow(); ++tentativa) {
+            QApplication::setActiveWindow(m_dialog.get());
+            if (QTest::qWaitForWindowActive(m_dialog.get(), 2000))
+                break;
+        }
+        ASSERT_TRUE(m_dialog->isActiveWindow()) << "the report dialog never became active";
     }
 
     void fecha()
@@ -873,7 +879,8 @@ TEST_F(PgModuleWindowsTest, ALostConnectionReachesTheErrorWindowWithItsOwnText)
     d.DateEdit1->setDate(inicio);
     d.DateEdit2->setDate(fim);
     const int pid = PQbackendPID(db::pgHandle(base().connection()));
-    ASSERT_EQ(escalar(QStringLiteral("SELECT pg_terminate_backend(%1)").arg(pid)),
+    // Waits until the backend is gone, so the next statement surely meets it.
+    ASSERT_EQ(escalar(QStringLiteral("SELECT pg_terminate_backend(%1, 10000)").arg(pid)),
               QStringLiteral("1"));
 
     // The server cannot explain it any more: the window shows the error's own
