@@ -240,6 +240,35 @@ private:
     std::unique_ptr<TF_Relatorio_Nota_Entrada> m_dialog;
 };
 
+TEST(PgHostProgram, CheckRunsEveryStepOnTheCluster)
+{
+    // veldoria-host itself, loading the module's library at run time.
+    QProcess host;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("NOTAS_SETTINGS"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    host.setProcessEnvironment(env);
+    host.start(QStringLiteral(VELDORIA_HOST), {QStringLiteral("--check"), QStringLiteral("--db"), pgtest::clusterDir(),
+                                               QStringLiteral("--language"), QStringLiteral("2")});
+    ASSERT_TRUE(host.waitForFinished(60000)) << "veldoria-host did not finish";
+    const QString out = QString::fromUtf8(host.readAllStandardOutput());
+    const QString err = QString::fromUtf8(host.readAllStandardError());
+    EXPECT_EQ(host.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(host.exitCode(), 0) << out.toStdString() << err.toStdString();
+    const QStringList linhas = out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const char* passos[] = {"open the host's connection to ", "write the session rows", "load libnotaentrada.so",
+                            "DBSync (SERVER NAME, USER NAME, DEFAULT COMPANY, LANGUAGE)",
+                            "modeless report dialog shown and closed", "LibExit", "unload"};
+    ASSERT_EQ(linhas.size(), int(std::size(passos))) << out.toStdString();
+    for (int i = 0; i < linhas.size(); ++i)
+        EXPECT_TRUE(linhas[i].startsWith(QStringLiteral("ok    ") + QString::fromUtf8(passos[i]))) << linhas[i].toStdString();
+    const core::DeploymentSettings s = pgtest::settings(QStringLiteral("notaentrada.ini"));
+    for (const QString& segredo : {s.password, s.rolePassword}) {
+        ASSERT_FALSE(segredo.isEmpty());
+        EXPECT_FALSE(out.contains(segredo) || err.contains(segredo)) << "a password in the program's output";
+    }
+}
+
 TEST_F(PgModuleWindowsTest, TheHandedOverSessionIsTheHostsPostgresSession)
 {
     // The module works on the host's very connection: its role, settings and
