@@ -134,8 +134,14 @@ protected:
         Module::instance().DBSync(m_host->handle());
         m_dialog = std::make_unique<TF_Relatorio_Nota_Entrada>();
         m_dialog->show();
-        QApplication::setActiveWindow(m_dialog.get());
-        ASSERT_TRUE(QTest::qWaitForWindowActive(m_dialog.get()));
+        // The offscreen platform now and then leaves a new window inactive
+        // right after another closed: asked again, it takes it.
+        for (int tentativa = 0; tentativa < 3 && !m_dialog->isActiveWindow(); ++tentativa) {
+            QApplication::setActiveWindow(m_dialog.get());
+            if (QTest::qWaitForWindowActive(m_dialog.get(), 2000))
+                break;
+        }
+        ASSERT_TRUE(m_dialog->isActiveWindow()) << "the report dialog never became active";
     }
 
     void fecha()
@@ -233,6 +239,35 @@ private:
     static inline std::unique_ptr<testsupport::TempDir> s_twin;
     std::unique_ptr<TF_Relatorio_Nota_Entrada> m_dialog;
 };
+
+TEST(PgHostProgram, CheckRunsEveryStepOnTheCluster)
+{
+    // veldoria-host itself, loading the module's library at run time.
+    QProcess host;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("NOTAS_SETTINGS"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    host.setProcessEnvironment(env);
+    host.start(QStringLiteral(VELDORIA_HOST), {QStringLiteral("--check"), QStringLiteral("--db"), pgtest::clusterDir(),
+                                               QStringLiteral("--language"), QStringLiteral("2")});
+    ASSERT_TRUE(host.waitForFinished(60000)) << "veldoria-host did not finish";
+    const QString out = QString::fromUtf8(host.readAllStandardOutput());
+    const QString err = QString::fromUtf8(host.readAllStandardError());
+    EXPECT_EQ(host.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(host.exitCode(), 0) << out.toStdString() << err.toStdString();
+    const QStringList linhas = out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const char* passos[] = {"open the host's connection to ", "write the session rows", "load libnotaentrada.so",
+                            "DBSync (SERVER NAME, USER NAME, DEFAULT COMPANY, LANGUAGE)",
+                            "modeless report dialog shown and closed", "LibExit", "unload"};
+    ASSERT_EQ(linhas.size(), int(std::size(passos))) << out.toStdString();
+    for (int i = 0; i < linhas.size(); ++i)
+        EXPECT_TRUE(linhas[i].startsWith(QStringLiteral("ok    ") + QString::fromUtf8(passos[i]))) << linhas[i].toStdString();
+    const core::DeploymentSettings s = pgtest::settings(QStringLiteral("notaentrada.ini"));
+    for (const QString& segredo : {s.password, s.rolePassword}) {
+        ASSERT_FALSE(segredo.isEmpty());
+        EXPECT_FALSE(out.contains(segredo) || err.contains(segredo)) << "a password in the program's output";
+    }
+}
 
 TEST_F(PgModuleWindowsTest, TheHandedOverSessionIsTheHostsPostgresSession)
 {
@@ -873,7 +908,8 @@ TEST_F(PgModuleWindowsTest, ALostConnectionReachesTheErrorWindowWithItsOwnText)
     d.DateEdit1->setDate(inicio);
     d.DateEdit2->setDate(fim);
     const int pid = PQbackendPID(db::pgHandle(base().connection()));
-    ASSERT_EQ(escalar(QStringLiteral("SELECT pg_terminate_backend(%1)").arg(pid)),
+    // Waits until the backend is gone, so the next statement surely meets it.
+    ASSERT_EQ(escalar(QStringLiteral("SELECT pg_terminate_backend(%1, 10000)").arg(pid)),
               QStringLiteral("1"));
 
     // The server cannot explain it any more: the window shows the error's own
