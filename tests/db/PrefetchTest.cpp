@@ -318,4 +318,36 @@ TEST(Prefetch, TheSourcesWindowBoundsWhatIsKept)
     EXPECT_EQ(detail->prefetchedOpenings(), served + 1); // a new window, served from its batch
 }
 
+TEST(Prefetch, ABatchLeftUnrunGoesWithTheReset)
+{
+    PgDb pg;
+    db::Driver& driver = pg.database.connection().driver();
+    auto statement = driver.prepare(QStringLiteral("SELECT V FROM DETALHE WHERE ID = :ID AND V IS NOT NULL"));
+    // A run read to its end: the statement is known to fit in a page.
+    statement->bindFloat(0, 1);
+    while (statement->step()) {
+    }
+    statement->reset();
+    ASSERT_TRUE(statement->canBatch());
+    statement->bindFloat(0, 2);
+    statement->addToBatch();
+    statement->reset(); // the batch is given up
+    statement->bindFloat(0, 6);
+    statement->addToBatch();
+    statement->bindFloat(0, 4);
+    statement->addToBatch();
+    auto results = statement->runBatch();
+    ASSERT_EQ(results.size(), 2u);
+    QStringList got;
+    for (auto& r : results) {
+        ASSERT_TRUE(r);
+        ASSERT_TRUE(r->step());
+        std::vector<core::Any> row;
+        r->readRow(row, {r->columnType(0)});
+        got << row[0].toText();
+        EXPECT_FALSE(r->step());
+    }
+    EXPECT_EQ(got, (QStringList{QStringLiteral("v6"), QStringLiteral("v4")}));
+}
+
 } // namespace

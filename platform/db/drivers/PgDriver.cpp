@@ -352,6 +352,8 @@ public:
         m_row = -1;
         // The column descriptions stay for a caller that reads them after the rows.
         clearBindings();
+        // Runs kept for a batch that never ran go too: the next batch starts afresh.
+        m_batch.clear();
     }
 
 private:
