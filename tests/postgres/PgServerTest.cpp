@@ -328,4 +328,47 @@ TEST(PgServer, ABlockThatOpensASavepointIsUndoneWholeWhenItFails)
     EXPECT_EQ(rows(d, QStringLiteral("SELECT string_agg(id::text, ',' ORDER BY id) FROM pg_temp.bloco")).at(0).at(0).toText(), QStringLiteral("1,2"));
 }
 
+// A report's cursor is open while the session writes and runs transactions of
+// its own: their commit and rollback reach only their own work, the cursor
+// reads on, and what was written outside them is kept (committed with the
+// cursor's end, as the driver's own transaction ends).
+TEST(PgServer, ATransactionWhileACursorIsOpenReachesOnlyItsOwnWork)
+{
+    auto s = pgtest::session();
+    db::Driver& d = *s.driver;
+    rows(d, roleOn());
+    auto other = pgtest::session();
+    rows(*other.driver, roleOn());
+    auto admin = pgtest::admin();
+    struct Cleanup {
+        db::PgDriver& a;
+        ~Cleanup() { a.exec(QStringLiteral("DELETE FROM \"KORVA_GER\".\"OBJETO_CUSTO\" WHERE \"CODIGO_OBJETO_CUSTO\" < 0")); }
+    } cleanup{*admin};
+    auto insert = [&](int code) {
+        d.run(QStringLiteral("INSERT INTO \"KORVA_GER\".\"OBJETO_CUSTO\" (\"CODIGO_OBJETO_CUSTO\", \"DESCRICAO\") VALUES (:C, 'teste')"),
+              [code](db::DriverStatement& st) { st.bindInteger(0, code); });
+    };
+    const QString written = QStringLiteral("SELECT coalesce(string_agg((-\"CODIGO_OBJETO_CUSTO\")::text, ',' ORDER BY 1), '') "
+                                           "FROM \"KORVA_GER\".\"OBJETO_CUSTO\" WHERE \"CODIGO_OBJETO_CUSTO\" < 0");
+
+    auto cursor = d.prepare(QStringLiteral("SELECT g FROM generate_series(1, 1200) g"));
+    ASSERT_TRUE(cursor->step());
+    int read = 1;
+    insert(-1); // outside any transaction
+    d.beginTransaction();
+    insert(-2);
+    d.rollback();
+    d.beginTransaction();
+    insert(-3);
+    d.commit();
+    EXPECT_FALSE(d.inTransaction());
+    EXPECT_EQ(rows(d, written).at(0).at(0).toText(), QStringLiteral("1,3"));
+    while (cursor->step())
+        ++read;
+    EXPECT_EQ(read, 1200);
+    cursor->reset();
+    // Once the cursor is done, what the session kept is everybody's.
+    EXPECT_EQ(rows(*other.driver, written).at(0).at(0).toText(), QStringLiteral("1,3"));
+}
+
 } // namespace

@@ -853,6 +853,7 @@ void PgDriver::endTransaction(const char* how)
 {
     m_explicit = false;
     m_implicit = false;
+    m_nested = false;
     m_cursors = 0;
     ++m_serial;
     countExchange();
@@ -903,26 +904,49 @@ void PgDriver::run(const QString& text, const std::function<void(DriverStatement
     endImplicitIfIdle();
 }
 
+// While the driver's own transaction holds open cursors, an explicit one is a
+// savepoint inside it: its commit and rollback then reach only its own work,
+// and neither closes the cursors nor undoes what the session wrote before it
+// (which commits, as the rest, when the last cursor closes).
 void PgDriver::beginTransaction()
 {
     if (m_explicit)
         return;
-    if (!m_implicit)
+    if (m_implicit) {
+        exec(QStringLiteral("SAVEPOINT korva_transaction"));
+        m_nested = true;
+    } else {
         exec(QStringLiteral("BEGIN"));
-    m_implicit = false;
+    }
     m_explicit = true;
 }
 
 void PgDriver::commit()
 {
-    if (m_explicit || m_implicit)
+    if (m_nested)
+        endNested("RELEASE SAVEPOINT korva_transaction");
+    else if (m_explicit)
         endTransaction("COMMIT");
 }
 
 void PgDriver::rollback()
 {
-    if (m_explicit || m_implicit)
+    if (m_nested)
+        endNested("ROLLBACK TO SAVEPOINT korva_transaction; RELEASE SAVEPOINT korva_transaction");
+    else if (m_explicit)
         endTransaction("ROLLBACK");
+}
+
+void PgDriver::endNested(const char* how)
+{
+    // The cursors opened before it stay open: no transaction ended.
+    m_explicit = false;
+    m_nested = false;
+    countExchange();
+    Result r(PQexec(m_conn, how));
+    if (!r.ok())
+        throw failure(r.r);
+    endImplicitIfIdle();
 }
 
 bool PgDriver::inTransaction() const

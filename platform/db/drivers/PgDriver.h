@@ -75,11 +75,13 @@ public:
 private:
     void endTransaction(const char* how);
     void endImplicitIfIdle();
+    void endNested(const char* how);
 
     pg_conn* m_conn;
     ErrorMapper m_mapper;
     bool m_explicit = false;
     bool m_implicit = false;
+    bool m_nested = false; // the explicit transaction is a savepoint in the implicit one
     int m_cursors = 0;
     int m_runs = 0; // texts of several statements being run
     quint64 m_serial = 0;
