@@ -39,14 +39,20 @@ QString whole(const QString& sql)
     return QStringLiteral("CAST(trunc(%1) AS integer)").arg(sql);
 }
 
+// A parameter as param() writes it: the same value wherever the statement reads it.
+bool isParameter(const QString& sql)
+{
+    static const QRegularExpression parameter(QStringLiteral("^(?::\\w+|CAST\\(:\\w+ AS [a-z0-9() ]+\\))$"));
+    return parameter.match(sql).hasMatch();
+}
+
 // A column named with its table, a number or a parameter: cheap to write in
 // more than once, and nothing that could change between two readings. A
 // column without its table could be taken for one of the expression's own.
 bool plainOperand(const QString& sql)
 {
-    static const QRegularExpression plain(QStringLiteral(
-        "^(?:\"[^\"]+\"\\.\"[^\"]+\"|-?\\d+(?:\\.\\d+)?|CAST\\(:\\w+ AS numeric\\))$"));
-    return plain.match(sql).hasMatch();
+    static const QRegularExpression columnOrNumber(QStringLiteral("^(?:\"[^\"]+\"\\.\"[^\"]+\"|-?\\d+(?:\\.\\d+)?)$"));
+    return isParameter(sql) || columnOrNumber.match(sql).hasMatch();
 }
 
 // A parameter's conversion (a report's period written out on each of its
@@ -54,8 +60,7 @@ bool plainOperand(const QString& sql)
 // runs it once, when first needed, where a call would run on every row.
 QString oncePerStatement(const QString& operand, const QString& converted)
 {
-    static const QRegularExpression parameter(QStringLiteral("^(?::\\w+|CAST\\(:\\w+ AS [a-z0-9() ]+\\))$"));
-    return parameter.match(operand).hasMatch() ? QStringLiteral("(SELECT %1)").arg(converted) : converted;
+    return isParameter(operand) ? QStringLiteral("(SELECT %1)").arg(converted) : converted;
 }
 
 class PostgresBackend final : public Backend {

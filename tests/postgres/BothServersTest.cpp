@@ -91,16 +91,7 @@ std::map<QString, QStringList> sixStatements(const QString& dir, int window = 0,
     const core::DeploymentSettings s = core::DeploymentSettings::load(QDir(dir).filePath(QStringLiteral("notaentrada.ini")));
     db::Session session;
     db::Database database(session);
-    database.setDatabaseName(QStringLiteral("Data_Base"));
-    database.adopt(session.addConnection(server::connect(dir, s.user, s.password)));
-    for (const QString& text : {QStringLiteral("SET ROLE KORVA_USER IDENTIFIED BY \"%1\"").arg(s.rolePassword),
-                                QStringLiteral("BEGIN KORVA.SET_NLS_PARAMETERS; END;"),
-                                QStringLiteral("BEGIN KORVA.PKG_KORVA.SET_EMPRESA(1); END;")}) {
-        db::Query q;
-        q.setDatabase(&database);
-        q.setSqlText(text);
-        q.execSQL();
-    }
+    pgtest::adoptAsTheModule(database, server::connect(dir, s.user, s.password), s);
     FiltroNotas filtro;
     filtro.inicial = core::DateTime::fromParts(2026, 1, 1);
     filtro.dataFinal = core::DateTime::fromParts(2026, 12, 31);

@@ -208,16 +208,7 @@ QStringList reportRows(std::shared_ptr<db::Connection> connection, const core::D
 {
     db::Session session;
     db::Database database(session);
-    database.setDatabaseName(QStringLiteral("Data_Base"));
-    database.adopt(session.addConnection(std::move(connection)));
-    for (const QString& text : {QStringLiteral("SET ROLE KORVA_USER IDENTIFIED BY \"%1\"").arg(s.rolePassword),
-                                QStringLiteral("BEGIN KORVA.SET_NLS_PARAMETERS; END;"),
-                                QStringLiteral("BEGIN KORVA.PKG_KORVA.SET_EMPRESA(1); END;")}) {
-        db::Query q;
-        q.setDatabase(&database);
-        q.setSqlText(text);
-        q.execSQL();
-    }
+    pgtest::adoptAsTheModule(database, std::move(connection), s);
     FiltroNotas filtro;
     filtro.inicial = core::DateTime::fromParts(2026, 1, 1);
     filtro.dataFinal = core::DateTime::fromParts(2026, 12, 31);

@@ -1,7 +1,10 @@
 #include "PgTestCluster.h"
 
 #include "platform/core/Errors.h"
+#include "platform/db/Database.h"
 #include "platform/db/Params.h"
+#include "platform/db/Query.h"
+#include "platform/db/Session.h"
 #include "platform/server/Server.h"
 
 #include <QDir>
@@ -70,6 +73,20 @@ QString errorCode(db::Driver& driver, const QString& sql)
         return QString();
     } catch (const core::DatabaseError& e) {
         return e.code();
+    }
+}
+
+void adoptAsTheModule(db::Database& database, std::shared_ptr<db::Connection> connection, const core::DeploymentSettings& s)
+{
+    database.setDatabaseName(QStringLiteral("Data_Base"));
+    database.adopt(database.session().addConnection(std::move(connection)));
+    for (const QString& text : {QStringLiteral("SET ROLE KORVA_USER IDENTIFIED BY \"%1\"").arg(s.rolePassword),
+                                QStringLiteral("BEGIN KORVA.SET_NLS_PARAMETERS; END;"),
+                                QStringLiteral("BEGIN KORVA.PKG_KORVA.SET_EMPRESA(1); END;")}) {
+        db::Query q;
+        q.setDatabase(&database);
+        q.setSqlText(text);
+        q.execSQL();
     }
 }
 

@@ -11,7 +11,13 @@
 
 #include <QString>
 #include <functional>
+#include <memory>
 #include <vector>
+
+namespace db {
+class Connection;
+class Database;
+} // namespace db
 
 namespace pgtest {
 
@@ -35,5 +41,10 @@ using Row = std::vector<core::Any>;
 std::vector<Row> rows(db::Driver& driver, const QString& sql, const std::function<void(db::DriverStatement&)>& bind = {});
 // The code of the error text raises, or "" when it runs.
 QString errorCode(db::Driver& driver, const QString& sql);
+
+// Gives database the connection (of its session), set up as the module sets
+// up its own: the role enabled with the settings' password, the national
+// settings, company 1.
+void adoptAsTheModule(db::Database& database, std::shared_ptr<db::Connection> connection, const core::DeploymentSettings& s);
 
 } // namespace pgtest

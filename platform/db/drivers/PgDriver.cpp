@@ -145,6 +145,16 @@ core::Any readValue(const PGresult* r, int row, int column, FieldType type)
     }
 }
 
+// One row of a result as the types ask (a row of -1: no current row, every
+// value null), for a statement reading a page and one reading a batch alike.
+void readResultRow(const PGresult* r, int rowIndex, std::vector<core::Any>& row, const std::vector<FieldType>& types)
+{
+    const int count = int(types.size());
+    row.resize(size_t(count));
+    for (int i = 0; i < count; ++i)
+        row[size_t(i)] = rowIndex >= 0 ? readValue(r, rowIndex, i, types[size_t(i)]) : core::Any::null();
+}
+
 QByteArray numberText(double v)
 {
     if (v != v)
@@ -183,13 +193,9 @@ public:
     int columnCount() const override { return m_result.r ? PQnfields(m_result.r) : 0; }
     QString columnName(int column) const override { return QString::fromUtf8(PQfname(m_result.r, column)); }
     FieldType columnType(int column) const override { return typeOf(PQftype(m_result.r, column)); }
-
     void readRow(std::vector<core::Any>& row, const std::vector<FieldType>& types) const override
     {
-        const int count = int(types.size());
-        row.resize(size_t(count));
-        for (int i = 0; i < count; ++i)
-            row[size_t(i)] = m_onRow ? readValue(m_result.r, m_row, i, types[size_t(i)]) : core::Any::null();
+        readResultRow(m_result.r, m_onRow ? m_row : -1, row, types);
     }
 
     void reset() override
@@ -288,13 +294,9 @@ public:
     int columnCount() const override { return m_page.r ? PQnfields(m_page.r) : 0; }
     QString columnName(int column) const override { return QString::fromUtf8(PQfname(m_page.r, column)); }
     FieldType columnType(int column) const override { return typeOf(PQftype(m_page.r, column)); }
-
     void readRow(std::vector<core::Any>& row, const std::vector<FieldType>& types) const override
     {
-        const int count = int(types.size());
-        row.resize(size_t(count));
-        for (int i = 0; i < count; ++i)
-            row[size_t(i)] = m_onRow ? readValue(m_page.r, m_row, i, types[size_t(i)]) : core::Any::null();
+        readResultRow(m_page.r, m_onRow ? m_row : -1, row, types);
     }
 
     // A read whose last run fit in a page takes part in batches: a result
