@@ -241,6 +241,49 @@ TEST_P(DriverContract, StepsThroughEveryRowOnceAndRunsAgainAfterReset)
     }
 }
 
+// Two reads of one session taken in turn, with writes between their rows:
+// each gives its own rows, in order, none lost or repeated (a driver that
+// asks for a read's next page early must hand every page to its own read).
+TEST_P(DriverContract, ReadsTakenInTurnEachGiveTheirOwnRows)
+{
+    const int rows = 1800;
+    driver().beginTransaction();
+    Statement add = driver().prepare(QStringLiteral("INSERT INTO CONTRATO (ID, R) VALUES (:ID, 'r')"));
+    for (int i = 1; i <= rows; ++i) {
+        add->bindInteger(0, i);
+        EXPECT_FALSE(add->step());
+        add->reset();
+    }
+    driver().commit();
+
+    Statement up = driver().prepare(QStringLiteral("SELECT ID FROM CONTRATO WHERE ID <= :ATE ORDER BY ID"));
+    Statement down = driver().prepare(QStringLiteral("SELECT ID FROM CONTRATO ORDER BY ID DESC"));
+    up->bindInteger(0, rows - 100);
+    Statement mark = driver().prepare(QStringLiteral("UPDATE CONTRATO SET T = 'lida' WHERE ID = :ID"));
+    double nextUp = 1, nextDown = rows;
+    bool upOn = true, downOn = true;
+    while (upOn || downOn) {
+        if (upOn && (upOn = up->step())) {
+            ASSERT_EQ(currentRow(*up).at(0).toDouble(), nextUp);
+            nextUp += 1;
+        }
+        if (downOn && (downOn = down->step())) {
+            ASSERT_EQ(currentRow(*down).at(0).toDouble(), nextDown);
+            mark->bindFloat(0, nextDown);
+            EXPECT_FALSE(mark->step());
+            mark->reset();
+            nextDown -= 1;
+        }
+    }
+    EXPECT_EQ(nextUp, rows - 100 + 1);
+    EXPECT_EQ(nextDown, 0.0);
+    up->reset();
+    down->reset();
+    // Once the reads are done, what was written between their rows is everybody's.
+    auto other = secondConnection();
+    EXPECT_EQ(count(other->driver(), QStringLiteral("T = 'lida'")), double(rows));
+}
+
 TEST_P(DriverContract, ColumnsHaveTheirNamesAndTypes)
 {
     insert(7, [](db::DriverStatement& s) {

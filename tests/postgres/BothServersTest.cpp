@@ -152,7 +152,7 @@ TEST_F(BothServers, DetailsReadAheadInSmallWindowsGiveTheSameRows)
     const auto expected = sixStatements(sqliteDir());
     DetailOpenings openings;
     const auto got = sixStatements(pgtest::clusterDir(), 48, &openings);
-    for (const QString nome : {QStringLiteral("Q_DadosPatrimonial"), QStringLiteral("Q_Vencimentos")}) {
+    for (const QString& nome : {QStringLiteral("Q_DadosPatrimonial"), QStringLiteral("Q_Vencimentos")}) {
         SCOPED_TRACE(nome.toStdString());
         const QStringList& rows = expected.at(nome);
         const QStringList& other = got.at(nome);

@@ -13,6 +13,7 @@
 #include "support/TempDir.h"
 
 #include <QDir>
+#include <optional>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -369,6 +370,45 @@ TEST(PgServer, ATransactionWhileACursorIsOpenReachesOnlyItsOwnWork)
     cursor->reset();
     // Once the cursor is done, what the session kept is everybody's.
     EXPECT_EQ(rows(*other.driver, written).at(0).at(0).toText(), QStringLiteral("1,3"));
+}
+
+} // namespace
+
+namespace {
+
+// A read fails on a later page while the session runs other statements and
+// a second read between its rows: the failure is the read's own, met at the
+// row that needs it, and the other statements and the second read go on.
+TEST(PgServer, AReadFailingOnALaterPageFailsAloneWhereItsRowsEnd)
+{
+    auto s = pgtest::session();
+    db::Driver& d = *s.driver;
+    auto failing = d.prepare(QStringLiteral("SELECT g, 1 / (g - 1800) FROM generate_series(1, 2500) g"));
+    auto other = d.prepare(QStringLiteral("SELECT g FROM generate_series(1, 3000) g"));
+    int read = 0, otherRead = 0;
+    std::optional<core::DatabaseError> failure;
+    try {
+        while (failing->step()) {
+            ++read;
+            ASSERT_TRUE(other->step());
+            ++otherRead;
+            EXPECT_EQ(rows(d, QStringLiteral("SELECT :N + 1"), [&](db::DriverStatement& st) { st.bindInteger(0, read); }).at(0).at(0).toDouble(),
+                      read + 1.0);
+        }
+    } catch (const core::DatabaseError& e) {
+        failure = e;
+    }
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(failure->code(), QStringLiteral("ORA-01476"));
+    // The pages before the failing one, whole.
+    EXPECT_EQ(read % 500, 0);
+    EXPECT_LT(read, 1800);
+    failing->reset();
+    while (other->step())
+        ++otherRead;
+    EXPECT_EQ(otherRead, 3000);
+    other->reset();
+    EXPECT_EQ(rows(d, QStringLiteral("SELECT 1")).size(), 1u);
 }
 
 } // namespace

@@ -216,7 +216,7 @@ private:
     bool m_onRow = false;
 };
 
-class PgStatement final : public DriverStatement {
+class PgStatement final : public DriverStatement, private PgDriver::Pending {
 public:
     PgStatement(PgDriver& driver, const QString& text) : m_driver(driver)
     {
@@ -641,11 +641,17 @@ private:
 
     void fetch()
     {
-        if (m_cursor.isEmpty() || m_cursorSerial != m_driver.transactionSerial())
+        if (m_cursor.isEmpty() || m_cursorSerial != m_driver.transactionSerial()) {
+            m_ahead = Result();
             throw core::DatabaseError(QStringLiteral("ORA-01002"), QStringLiteral("ORA-01002: fetch out of sequence"));
-        const QByteArray text = "FETCH FORWARD " + QByteArray::number(pageRows) + " FROM " + m_cursor;
-        m_driver.countExchange();
-        Result r(PQexec(m_driver.handle(), text.constData()));
+        }
+        if (m_aheadInFlight)
+            collect();
+        Result r = std::move(m_ahead);
+        if (!r.r) {
+            m_driver.countExchange();
+            r = Result(PQexec(m_driver.handle(), fetchText().constData()));
+        }
         if (!r.ok()) {
             const core::DatabaseError error = m_driver.failure(r.r);
             closeCursor();
@@ -658,10 +664,55 @@ private:
         // whether or not it is read to the end.
         if (m_exhausted && m_seen == 0)
             m_small = true;
+        if (!m_exhausted)
+            sendAhead();
+    }
+
+    QByteArray fetchText() const { return "FETCH FORWARD " + QByteArray::number(pageRows) + " FROM " + m_cursor; }
+
+    // The next page is asked for now, and produced by the server while this
+    // one is read; a command of anyone's on the connection collects it first.
+    // It runs under a savepoint of its own: when it fails, the transaction
+    // and the session's other cursors go on, and the failure is this
+    // cursor's, met at the page that needs it, as if asked for then.
+    void sendAhead()
+    {
+        PGconn* conn = m_driver.handle();
+        if (PQtransactionStatus(conn) != PQTRANS_INTRANS || PQpipelineStatus(conn) != PQ_PIPELINE_OFF)
+            return;
+        const QByteArray text = "SAVEPOINT korva_ahead; " + fetchText() + "; RELEASE SAVEPOINT korva_ahead";
+        if (!PQsendQuery(conn, text.constData()))
+            return; // the page is asked for when it is needed, and meets any failure there
+        m_driver.countExchange();
+        m_aheadInFlight = true;
+        m_driver.sentAhead(this);
+    }
+
+    void collect() override
+    {
+        m_driver.collected(this);
+        m_aheadInFlight = false;
+        PGconn* conn = m_driver.handle();
+        // The page, or the first failure: the savepoint's own results aside.
+        Result page;
+        while (PGresult* r = PQgetResult(conn)) {
+            if (!page.r && PQresultStatus(r) != PGRES_COMMAND_OK)
+                page.r = r;
+            else
+                PQclear(r);
+        }
+        if (!page.ok() && PQtransactionStatus(conn) == PQTRANS_INERROR) {
+            m_driver.countExchange();
+            PQclear(PQexec(conn, "ROLLBACK TO SAVEPOINT korva_ahead; RELEASE SAVEPOINT korva_ahead"));
+        }
+        m_ahead = std::move(page);
     }
 
     void closeCursor()
     {
+        if (m_aheadInFlight)
+            collect();
+        m_ahead = Result();
         if (m_cursor.isEmpty())
             return;
         const QByteArray cursor = m_cursor;
@@ -689,6 +740,8 @@ private:
     QByteArray m_cursor;
     quint64 m_cursorSerial = 0;
     Result m_page;
+    Result m_ahead;              // the next page, asked for before it was needed
+    bool m_aheadInFlight = false; // its result not taken in yet
     int m_row = -1;
     bool m_started = false;
     bool m_onRow = false;
@@ -715,6 +768,15 @@ PgDriver::PgDriver(pg_conn* conn, ErrorMapper mapper) : m_conn(conn), m_mapper(s
 PgDriver::~PgDriver()
 {
     PQfinish(m_conn);
+}
+
+pg_conn* PgDriver::handle() const
+{
+    if (Pending* pending = m_pending) {
+        m_pending = nullptr;
+        pending->collect();
+    }
+    return m_conn;
 }
 
 std::unique_ptr<PgDriver> PgDriver::open(const ParamList& params, ErrorMapper mapper)
@@ -788,14 +850,14 @@ core::DatabaseError PgDriver::failure(const pg_result* result) const
 void PgDriver::exec(const QString& text)
 {
     countExchange();
-    Result r(PQexec(m_conn, text.toUtf8().constData()));
+    Result r(PQexec(handle(), text.toUtf8().constData()));
     if (!r.ok())
         throw failure(r.r);
 }
 
 void PgDriver::guarded(const std::function<void()>& fn)
 {
-    if (PQtransactionStatus(m_conn) != PQTRANS_INTRANS) {
+    if (PQtransactionStatus(handle()) != PQTRANS_INTRANS) {
         fn();
         return;
     }
@@ -805,7 +867,7 @@ void PgDriver::guarded(const std::function<void()>& fn)
         fn();
     } catch (...) {
         countExchange();
-        PQclear(PQexec(m_conn, "ROLLBACK TO SAVEPOINT korva_statement; RELEASE SAVEPOINT korva_statement"));
+        PQclear(PQexec(handle(), "ROLLBACK TO SAVEPOINT korva_statement; RELEASE SAVEPOINT korva_statement"));
         throw;
     }
     exec(QStringLiteral("RELEASE SAVEPOINT korva_statement"));
@@ -832,7 +894,7 @@ void PgDriver::cursorOpenFailed()
         return;
     if (m_cursors == 0) {
         endTransaction("ROLLBACK");
-    } else if (PQtransactionStatus(m_conn) == PQTRANS_INERROR) {
+    } else if (PQtransactionStatus(handle()) == PQTRANS_INERROR) {
         // The other cursors went down with the failed one.
         endTransaction("ROLLBACK");
     }
@@ -859,7 +921,7 @@ void PgDriver::endTransaction(const char* how)
     m_cursors = 0;
     ++m_serial;
     countExchange();
-    Result r(PQexec(m_conn, how));
+    Result r(PQexec(handle(), how));
     if (!r.ok())
         throw failure(r.r);
 }
@@ -895,9 +957,9 @@ void PgDriver::run(const QString& text, const std::function<void(DriverStatement
         }
     } catch (...) {
         --m_runs;
-        if (!savepoint.isEmpty() && PQtransactionStatus(m_conn) != PQTRANS_IDLE) {
+        if (!savepoint.isEmpty() && PQtransactionStatus(handle()) != PQTRANS_IDLE) {
             countExchange();
-            PQclear(PQexec(m_conn, QStringLiteral("ROLLBACK TO SAVEPOINT %1; RELEASE SAVEPOINT %1").arg(savepoint).toUtf8().constData()));
+            PQclear(PQexec(handle(), QStringLiteral("ROLLBACK TO SAVEPOINT %1; RELEASE SAVEPOINT %1").arg(savepoint).toUtf8().constData()));
         }
         endImplicitIfIdle();
         throw;
@@ -945,7 +1007,7 @@ void PgDriver::endNested(const char* how)
     m_explicit = false;
     m_nested = false;
     countExchange();
-    Result r(PQexec(m_conn, how));
+    Result r(PQexec(handle(), how));
     if (!r.ok())
         throw failure(r.r);
     endImplicitIfIdle();

@@ -3,7 +3,8 @@
 // The PostgreSQL driver: the access layer over one libpq connection. Rows are
 // read through a server-side cursor, a page at a time, so a long result never
 // sits whole in memory and other statements may run on the connection while
-// it is being read.
+// it is being read. While the caller reads a page, the server is already
+// producing the next one.
 
 #include "platform/core/Errors.h"
 #include "platform/core/Export.h"
@@ -38,7 +39,9 @@ public:
     // server cannot be reached.
     static std::unique_ptr<PgDriver> open(const ParamList& params, ErrorMapper mapper = {});
 
-    pg_conn* handle() const { return m_conn; }
+    // The connection, ready for a command: a page being read ahead is
+    // collected first.
+    pg_conn* handle() const;
 
     QString name() const override;
     std::unique_ptr<DriverStatement> prepare(const QString& text) override;
@@ -72,12 +75,31 @@ public:
     quint64 exchanges() const { return m_exchanges; }
     void countExchange() { ++m_exchanges; }
 
+    // A command sent without waiting for its result (the next page of a
+    // cursor): whoever next needs the connection calls collect first, which
+    // must take every result of it.
+    class Pending {
+    public:
+        virtual void collect() = 0;
+
+    protected:
+        ~Pending() = default;
+    };
+    void sentAhead(Pending* pending) { m_pending = pending; }
+    // Drops the mark without collecting (the pending command's owner took it).
+    void collected(Pending* pending)
+    {
+        if (m_pending == pending)
+            m_pending = nullptr;
+    }
+
 private:
     void endTransaction(const char* how);
     void endImplicitIfIdle();
     void endNested(const char* how);
 
     pg_conn* m_conn;
+    mutable Pending* m_pending = nullptr;
     ErrorMapper m_mapper;
     bool m_explicit = false;
     bool m_implicit = false;
