@@ -351,3 +351,44 @@ TEST(Prefetch, ABatchLeftUnrunGoesWithTheReset)
 }
 
 } // namespace
+
+// Texts with the characters an array literal of the batch must escape, a
+// null, and dates: each opening reads back what it bound, read ahead or not.
+TEST(Prefetch, TheBoundValuesOfABatchReachItsRunsAsBound)
+{
+    PgDb pg;
+    // Each set is one batch.
+    const QString sets[] = {
+        QStringLiteral("(1, 'barra \\ invertida', TIMESTAMP '2026-01-31 23:59:59'), (2, 'barras \\\\ \\ fim', NULL), "
+                       "(3, 'vírgula, {chaves}', TIMESTAMP '1999-12-31'), (4, 'NULL', TIMESTAMP '2026-02-01 00:00:01'), (5, NULL, NULL), "
+                       "(6, '  espaços  ', TIMESTAMP '2000-02-29 12:00:00'), (7, 'aspas ''simples''', NULL)"),
+        QStringLiteral("(1, 'aspas \"duplas\"', NULL), (2, '\"', TIMESTAMP '2026-03-01'), (3, '\\\"', NULL), (4, 'fim\\', NULL)"),
+    };
+    for (const QString& values : sets) {
+        SCOPED_TRACE(values.toStdString());
+        auto readAll = [&](bool readAhead) {
+            auto master = pg.query(QStringLiteral("SELECT T, D FROM (VALUES %1) AS X(K, T, D) ORDER BY K").arg(values));
+            db::DataSource source(master.get());
+            auto detail = pg.query(QStringLiteral("SELECT :T AS ECO, CAST(:D AS TIMESTAMP(0)) AS QUANDO, LENGTH(:T) AS TAMANHO"));
+            detail->setMasterSource(&source);
+            if (!readAhead)
+                detail->setPrefetchSource(nullptr);
+            master->open();
+            detail->open();
+            QStringList got;
+            while (!master->eof()) {
+                detail->first();
+                got << QStringLiteral("[%1] [%2] %3").arg(detail->field(0).asString(), detail->field(1).asString(), detail->field(2).asString());
+                EXPECT_EQ(detail->field(0).asString(), master->field(0).asString());
+                EXPECT_EQ(detail->field(1).asString(), master->field(1).asString());
+                master->next();
+            }
+            return std::make_pair(got, detail->prefetchedOpenings());
+        };
+        const auto [plain, plainPrefetched] = readAll(false);
+        const auto [ahead, aheadPrefetched] = readAll(true);
+        EXPECT_EQ(ahead, plain);
+        EXPECT_EQ(plainPrefetched, 0u);
+        EXPECT_GE(aheadPrefetched, quint64(plain.size() - 1));
+    }
+}

@@ -11,6 +11,8 @@
 #include <libpq-fe.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <memory>
 #include <optional>
 #include <poll.h>
 #include <vector>
@@ -67,6 +69,28 @@ FieldType typeOf(Oid oid)
         return FieldType::Blob;
     default:
         return FieldType::Text;
+    }
+}
+
+// The array type of a parameter's type, for the types the driver binds (unknown otherwise).
+Oid arrayTypeOf(Oid element)
+{
+    switch (element) {
+    case boolOid: return 1000;
+    case byteaOid: return 1001;
+    case int2Oid: return 1005;
+    case int4Oid: return 1007;
+    case textOid: return 1009;
+    case 1042: return 1014; // bpchar
+    case 1043: return 1015; // varchar
+    case int8Oid: return 1016;
+    case float4Oid: return 1021;
+    case float8Oid: return 1022;
+    case dateOid: return 1182;
+    case timestampOid: return 1115;
+    case timestamptzOid: return 1185;
+    case numericOid: return 1231;
+    default: return unknownOid;
     }
 }
 
@@ -147,12 +171,13 @@ core::Any readValue(const PGresult* r, int row, int column, FieldType type)
 
 // One row of a result as the types ask (a row of -1: no current row, every
 // value null), for a statement reading a page and one reading a batch alike.
-void readResultRow(const PGresult* r, int rowIndex, std::vector<core::Any>& row, const std::vector<FieldType>& types)
+// The columns start at firstColumn of the result.
+void readResultRow(const PGresult* r, int rowIndex, std::vector<core::Any>& row, const std::vector<FieldType>& types, int firstColumn = 0)
 {
     const int count = int(types.size());
     row.resize(size_t(count));
     for (int i = 0; i < count; ++i)
-        row[size_t(i)] = rowIndex >= 0 ? readValue(r, rowIndex, i, types[size_t(i)]) : core::Any::null();
+        row[size_t(i)] = rowIndex >= 0 ? readValue(r, rowIndex, firstColumn + i, types[size_t(i)]) : core::Any::null();
 }
 
 QByteArray numberText(double v)
@@ -167,9 +192,20 @@ QByteArray numberText(double v)
 }
 
 // One run of a batch, read whole: reads as the statement's own run would.
+// Its rows are a range of a result, and its columns a range of the
+// result's: a batch run as one statement shares that result among its runs.
 class PgReadResult final : public DriverStatement {
 public:
-    explicit PgReadResult(Result result) : m_result(std::move(result)) {}
+    explicit PgReadResult(Result result) : m_result(std::make_shared<Result>(std::move(result)))
+    {
+        m_end = PQntuples(m_result->r);
+        m_columns = PQnfields(m_result->r);
+    }
+    PgReadResult(std::shared_ptr<const Result> shared, int firstRow, int endRow, int firstColumn, int columns)
+        : m_result(std::move(shared)), m_first(firstRow), m_end(endRow), m_firstColumn(firstColumn), m_columns(columns)
+    {
+        m_row = m_first - 1;
+    }
     explicit PgReadResult(core::DatabaseError failure) : m_failure(std::move(failure)) {}
 
     int parameterCount() const override { return 0; }
@@ -186,21 +222,21 @@ public:
         if (m_failure)
             throw *m_failure;
         ++m_row;
-        m_onRow = m_row < PQntuples(m_result.r);
+        m_onRow = m_row < m_end;
         return m_onRow;
     }
 
-    int columnCount() const override { return m_result.r ? PQnfields(m_result.r) : 0; }
-    QString columnName(int column) const override { return QString::fromUtf8(PQfname(m_result.r, column)); }
-    FieldType columnType(int column) const override { return typeOf(PQftype(m_result.r, column)); }
+    int columnCount() const override { return m_columns; }
+    QString columnName(int column) const override { return QString::fromUtf8(PQfname(m_result->r, m_firstColumn + column)); }
+    FieldType columnType(int column) const override { return typeOf(PQftype(m_result->r, m_firstColumn + column)); }
     void readRow(std::vector<core::Any>& row, const std::vector<FieldType>& types) const override
     {
-        readResultRow(m_result.r, m_onRow ? m_row : -1, row, types);
+        readResultRow(m_result ? m_result->r : nullptr, m_onRow ? m_row : -1, row, types, m_firstColumn);
     }
 
     void reset() override
     {
-        m_row = -1;
+        m_row = m_first - 1;
         m_onRow = false;
     }
 
@@ -210,15 +246,16 @@ private:
         throw core::DatabaseError(QStringLiteral("ORA-01006"), QStringLiteral("ORA-01006: bind variable does not exist"));
     }
 
-    Result m_result;
+    std::shared_ptr<const Result> m_result;
     std::optional<core::DatabaseError> m_failure;
+    int m_first = 0, m_end = 0, m_firstColumn = 0, m_columns = 0;
     int m_row = -1;
     bool m_onRow = false;
 };
 
 class PgStatement final : public DriverStatement, private PgDriver::Pending {
 public:
-    PgStatement(PgDriver& driver, const QString& text) : m_driver(driver)
+    PgStatement(PgDriver& driver, const QString& text) : m_driver(driver), m_source(text)
     {
         const pg::NumberedText numbered = pg::numberParameters(text);
         m_text = numbered.text.toUtf8();
@@ -235,6 +272,7 @@ public:
             if (PQstatus(m_driver.handle()) == CONNECTION_OK) {
                 if (!m_prepared.isEmpty())
                     m_batchPrepared.emplace_back(m_preparedFor, m_prepared);
+                m_batchPrepared.insert(m_batchPrepared.end(), m_setPrepared.begin(), m_setPrepared.end());
                 for (const auto& kept : m_batchPrepared) {
                     m_driver.countExchange();
                     PQclear(PQexec(m_driver.handle(), ("DEALLOCATE " + kept.second).constData()));
@@ -320,6 +358,8 @@ public:
         // A transaction already failed, or a pipeline of someone else's: the
         // openings run one by one, and meet the failure there as they would.
         if (runs.empty() || PQtransactionStatus(conn) == PQTRANS_INERROR || PQpipelineStatus(conn) != PQ_PIPELINE_OFF)
+            return out;
+        if (runAsOne(runs, out))
             return out;
         std::vector<size_t> sent;
         std::vector<QByteArray> statements;
@@ -471,6 +511,113 @@ private:
         return results;
     }
 
+    // The runs of a batch as one statement: each parameter's values of every
+    // run in an array, the statement read beside each run's values, its rows
+    // told apart by the run's number. A server runs this in a fraction of
+    // the time the runs take one by one (each a round of the protocol and an
+    // executor of its own). Binds only what every run binds alike; when the
+    // statement cannot be read so or it fails, the runs go one by one and
+    // meet their own failures. Whether it was run so.
+    bool runAsOne(const std::vector<Bindings>& runs, std::vector<std::unique_ptr<DriverStatement>>& out)
+    {
+        if (runs.size() < 2 || m_names.isEmpty() || m_prepared.isEmpty() || m_setRefused)
+            return false;
+        const size_t count = size_t(m_names.size());
+        // Each parameter's type, as the runs bound it: as one run would
+        // prepare it.
+        std::vector<Oid> arrayTypes(count);
+        for (size_t j = 0; j < count; ++j) {
+            std::optional<Oid> bound;
+            for (const Bindings& run : runs) {
+                if (!run.values[j])
+                    continue;
+                if (run.formats[j] != 0 || (bound && *bound != run.types[j]))
+                    return false;
+                bound = run.types[j];
+            }
+            Oid element = m_resolved[j]; // a text, or nulls only, typed as the server placed it
+            if (bound && *bound != unknownOid)
+                element = *bound;
+            else if (m_preparedFor[j] != unknownOid)
+                element = bound ? unknownOid : m_preparedFor[j];
+            arrayTypes[j] = arrayTypeOf(element);
+            if (arrayTypes[j] == unknownOid)
+                return false;
+        }
+        std::vector<QByteArray> arrays(count, QByteArrayLiteral("{"));
+        for (size_t i = 0; i < runs.size(); ++i) {
+            for (size_t j = 0; j < count; ++j) {
+                const std::optional<QByteArray>& value = runs[i].values[j];
+                QByteArray& array = arrays[j];
+                if (i > 0)
+                    array += ',';
+                if (!value) {
+                    array += "NULL";
+                    continue;
+                }
+                array += '"';
+                for (const char c : *value) {
+                    if (c == '"' || c == '\\')
+                        array += '\\';
+                    array += c;
+                }
+                array += '"';
+            }
+        }
+        for (QByteArray& array : arrays)
+            array += '}';
+
+        QByteArray name;
+        for (const auto& kept : m_setPrepared)
+            if (kept.first == arrayTypes)
+                name = kept.second;
+        if (name.isEmpty()) {
+            name = "korva_st" + QByteArray::number(m_driver.nextSerial());
+            try {
+                prepareAs(name, arrayTypes, setText().toUtf8());
+            } catch (const core::DatabaseError&) {
+                m_setRefused = true; // not a statement that reads so: not asked again
+                return false;
+            }
+            m_setPrepared.emplace_back(arrayTypes, name);
+        }
+        // Sent as a batch of one: one exchange, under the batch's savepoint.
+        Bindings set{{}, arrayTypes, std::vector<int>(count, 0)};
+        for (QByteArray& array : arrays)
+            set.values.emplace_back(std::move(array));
+        std::vector<Result> results = pipelined({set}, {0}, {name});
+        if (!results[0].r || !results[0].ok())
+            return false; // a run failed: each meets its own failure one by one
+        Result result = std::move(results[0]);
+        // Columns: the run's number, the statement's own, the row's place in its run.
+        const int columns = PQnfields(result.r) - 2;
+        const int rows = PQntuples(result.r);
+        auto shared = std::make_shared<const Result>(std::move(result));
+        int at = 0;
+        for (size_t i = 0; i < runs.size(); ++i) {
+            const int first = at;
+            while (at < rows && std::strtoll(PQgetvalue(shared->r, at, 0), nullptr, 10) == qint64(i + 1))
+                ++at;
+            out[i] = std::make_unique<PgReadResult>(shared, first, at, 1, columns);
+        }
+        return true;
+    }
+
+    QString setText() const
+    {
+        const pg::NumberedText inner = pg::numberParameters(m_source, [](int number) { return QStringLiteral("korva_run.p%1").arg(number + 1); });
+        QStringList arrays, columns;
+        for (int k = 1; k <= int(m_names.size()); ++k) {
+            arrays << QStringLiteral("$%1").arg(k);
+            columns << QStringLiteral("p%1").arg(k);
+        }
+        // Rows keep the order the statement gives them, numbered within their run.
+        return QStringLiteral("SELECT korva_run.korva_i, korva_q.* FROM unnest(%1) WITH ORDINALITY AS korva_run(%2, korva_i) "
+                              "CROSS JOIN LATERAL (SELECT korva_s.*, row_number() OVER () AS korva_n FROM (%3\n) AS korva_s) AS korva_q "
+                              "ORDER BY korva_run.korva_i, korva_q.korva_n")
+            .arg(arrays.join(QStringLiteral(", ")), columns.join(QStringLiteral(", ")), inner.text);
+    }
+
     void set(int index, std::optional<QByteArray> value, Oid type)
     {
         if (index < 0 || index >= int(m_values.size()))
@@ -500,12 +647,13 @@ private:
     // taken as text.
     // Prepares the text under name for the bound types; gives the types sent
     // (unknown ones taken as text when the server could not place them).
-    std::vector<Oid> prepareAs(const QByteArray& name, std::vector<Oid> types)
+    std::vector<Oid> prepareAs(const QByteArray& name, std::vector<Oid> types, const QByteArray& text = QByteArray())
     {
+        const QByteArray& statement = text.isEmpty() ? m_text : text;
         auto attempt = [&] {
             guardedUnlessControl([&] {
                 m_driver.countExchange();
-                Result r(PQprepare(m_driver.handle(), name.constData(), m_text.constData(), int(types.size()), types.data()));
+                Result r(PQprepare(m_driver.handle(), name.constData(), statement.constData(), int(types.size()), types.data()));
                 if (!r.ok())
                     throw m_driver.failure(r.r);
             });
@@ -727,6 +875,7 @@ private:
     }
 
     PgDriver& m_driver;
+    QString m_source; // as given, ":NAME" parameters and all
     QByteArray m_text;
     QStringList m_names;
     bool m_reads = false;
@@ -750,6 +899,8 @@ private:
     bool m_small = false; // the last run gave less than a page
     std::vector<Bindings> m_batch;
     std::vector<std::pair<std::vector<Oid>, QByteArray>> m_batchPrepared;
+    std::vector<std::pair<std::vector<Oid>, QByteArray>> m_setPrepared; // the batch as one statement, by array types
+    bool m_setRefused = false;
 };
 
 QString connectMessage(PGconn* conn)

@@ -58,7 +58,7 @@ int opaqueLength(const QString& t, int i)
 
 } // namespace
 
-NumberedText numberParameters(const QString& text)
+NumberedText numberParameters(const QString& text, const std::function<QString(int)>& write)
 {
     NumberedText out;
     out.text.reserve(text.size());
@@ -89,7 +89,7 @@ NumberedText numberParameters(const QString& text)
                 out.names << name;
                 number = int(out.names.size()) - 1;
             }
-            out.text += QLatin1Char('$') + QString::number(number + 1);
+            out.text += write ? write(number) : QLatin1Char('$') + QString::number(number + 1);
             i = j;
             continue;
         }

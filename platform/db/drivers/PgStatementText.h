@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 namespace db::pg {
 
@@ -16,8 +17,9 @@ struct NumberedText {
 };
 
 // Renames ":NAME" outside literals, quoted names, comments and dollar-quoted
-// bodies; "::" (a cast) and ":=" stay as they are.
-KORVA_EXPORT NumberedText numberParameters(const QString& text);
+// bodies; "::" (a cast) and ":=" stay as they are. write gives the text of
+// parameter number n (from 0); by default "$n+1".
+KORVA_EXPORT NumberedText numberParameters(const QString& text, const std::function<QString(int)>& write = {});
 
 // The statements of text, cut at ";" outside literals, quoted names, comments
 // and dollar-quoted bodies; blank pieces are dropped.
