@@ -475,7 +475,7 @@ Ex Translator::caseExpr(const Node& n, Scope& scope)
     return Ex{out, resultKind == VK::Null ? VK::Unknown : resultKind};
 }
 
-QString Translator::window(const WindowSpec& w, Scope& scope)
+QString Translator::window(const WindowSpec& w, Scope& scope, bool wholePartition)
 {
     QStringList parts;
     if (!w.partition.empty()) {
@@ -483,6 +483,10 @@ QString Translator::window(const WindowSpec& w, Scope& scope)
         for (const NodeP& e : w.partition)
             p << expr(*e, scope).sql;
         parts << QStringLiteral("PARTITION BY ") + p.join(QStringLiteral(", "));
+        if (wholePartition && w.order.empty() && m_sortableWindows) {
+            m_sortableWindows->push_back(p);
+            return QStringLiteral(" OVER (") + parts.join(QLatin1Char(' ')) + windowMark(int(m_sortableWindows->size()) - 1) + QLatin1Char(')');
+        }
     }
     if (!w.order.empty()) {
         QStringList o;

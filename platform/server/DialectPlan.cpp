@@ -369,6 +369,18 @@ QString Translator::coreBody(const Core& c, Scope* outer, const std::vector<Orde
 {
     Scope scope;
     scope.parent = outer;
+    // Windows of inner queries are theirs; this select list's may take this query's order.
+    struct SortableWindows {
+        std::vector<QStringList>*& current;
+        std::vector<QStringList>* saved;
+        ~SortableWindows() { current = saved; }
+    } sortableWindows{m_sortableWindows, std::exchange(m_sortableWindows, nullptr)};
+    std::vector<QStringList> windowPartitions;
+    bool queryOrderNamesColumns = orderBy && m_backend.sortsWindowsAsTheQuery();
+    if (orderBy)
+        for (const OrderItem& item : *orderBy)
+            if (item.expr->kind != NK::Name || item.expr->name.size() < 2)
+                queryOrderNamesColumns = false; // a position or a select-list alias: not for a window
 
     QStringList from;
     for (const TableRefP& ref : c.from)
@@ -449,7 +461,9 @@ QString Translator::coreBody(const Core& c, Scope* outer, const std::vector<Orde
         if (containsRownum(*item.expr) && aggregates)
             unimplemented(QStringLiteral("ROWNUM in a query that groups or aggregates"));
         m_inSelectList = true;
+        m_sortableWindows = queryOrderNamesColumns ? &windowPartitions : nullptr;
         Ex e = expr(*item.expr, scope);
+        m_sortableWindows = nullptr;
         m_inSelectList = false;
         if (targetKinds && i < targetKinds->size())
             e = coerce(e, (*targetKinds)[i]);
@@ -480,6 +494,7 @@ QString Translator::coreBody(const Core& c, Scope* outer, const std::vector<Orde
             unimplemented(QStringLiteral("ROWNUM in HAVING"));
         out += QStringLiteral(" HAVING ") + condition(*c.having, scope);
     }
+    QStringList orderExprs;
     if (orderBy) {
         scope.selectAliases = &cols;
         QStringList order;
@@ -487,14 +502,42 @@ QString Translator::coreBody(const Core& c, Scope* outer, const std::vector<Orde
             if (containsRownum(*item.expr))
                 unimplemented(QStringLiteral("ROWNUM in ORDER BY"));
             const QString e = item.expr->kind == NK::Number ? item.expr->text : expr(*item.expr, scope).sql;
+            orderExprs << e;
             order << e + orderSuffix(item);
         }
         scope.selectAliases = nullptr;
         out += QStringLiteral(" ORDER BY ") + order.join(QStringLiteral(", "));
     }
+    sortWindowsAsTheQuery(out, windowPartitions, orderBy, orderExprs);
     if (!limit.parts.isEmpty())
         out += QStringLiteral(" LIMIT ") + m_backend.limit(limit.parts);
     return out;
+}
+
+// A window over whole partitions whose query is ordered first by the
+// partition's terms takes the query's order, its frame still the whole
+// partition: the server sorts once for both, where it sorted twice.
+void Translator::sortWindowsAsTheQuery(QString& text, const std::vector<QStringList>& partitions, const std::vector<OrderItem>* orderBy,
+                                       const QStringList& orderExprs) const
+{
+    for (int i = 0; i < int(partitions.size()); ++i) {
+        const QStringList& partition = partitions[size_t(i)];
+        QString taken;
+        if (orderBy && partition.size() <= orderExprs.size()) {
+            QStringList leading = orderExprs.mid(0, partition.size());
+            QStringList terms = partition;
+            leading.sort();
+            terms.sort();
+            if (leading == terms) {
+                QStringList order;
+                for (int k = 0; k < orderExprs.size(); ++k)
+                    order << orderExprs[k] + orderSuffix((*orderBy)[size_t(k)]);
+                taken = QStringLiteral(" ORDER BY ") + order.join(QStringLiteral(", "))
+                    + QStringLiteral(" ROWS BETWEEN UNBOUNDED PRECEDING AND UNBOUNDED FOLLOWING");
+            }
+        }
+        text.replace(windowMark(i), taken);
+    }
 }
 
 } // namespace server::dialect

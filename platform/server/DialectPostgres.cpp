@@ -155,6 +155,8 @@ public:
     QString function(const QString& helper, const QStringList& a) const override;
     // A column outside GROUP BY is refused unless grouped on its own table's key.
     bool groupsByForm() const override { return true; }
+    // Its planner sorts once per window order, and again for the query's.
+    bool sortsWindowsAsTheQuery() const override { return true; }
     QString sumOrAvg(const QString& fn, const QString& distinct, const QString& arg, const QString& over) const override
     {
         return fn + QLatin1Char('(') + distinct + arg + QLatin1Char(')') + over;

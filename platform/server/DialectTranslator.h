@@ -161,7 +161,17 @@ public:
     virtual bool groupsByForm() const = 0;
     // GREATEST / LEAST: null when any value is null.
     virtual QString extreme(bool greatest, const QStringList& args) const = 0;
+    // Whether an aggregate over whole partitions is better sorted as the
+    // query is, when the query's order starts with the partition: one sort
+    // then serves the window and the query.
+    virtual bool sortsWindowsAsTheQuery() const { return false; }
 };
+
+// Where a window's ORDER BY may go, once the query's order is known.
+inline QString windowMark(int number)
+{
+    return QStringLiteral("\x01window %1\x01").arg(number);
+}
 
 std::unique_ptr<Backend> sqliteBackend();
 std::unique_ptr<Backend> postgresBackend();
@@ -182,6 +192,12 @@ private:
     const QString& m_text;
     const Backend& m_backend;
     bool m_inSelectList = false;
+    // The partitions of the current select list's windows that may take the
+    // query's order, each left as a mark in the text to finish once the
+    // query's ORDER BY is known.
+    std::vector<QStringList>* m_sortableWindows = nullptr;
+    void sortWindowsAsTheQuery(QString& selectList, const std::vector<QStringList>& partitions, const std::vector<OrderItem>* orderBy,
+                               const QStringList& orderTexts) const;
     // Inline views nested deeper than SQLite's parser follows become named
     // ones ahead of the statement (only where they cannot see an outer query).
     bool m_hoistAllowed = false;
@@ -249,7 +265,9 @@ private:
     Ex binary(const Ex& a, const Ex& b, QChar op) const;
     Ex arith(const Node& n, Scope& scope);
     Ex caseExpr(const Node& n, Scope& scope);
-    QString window(const WindowSpec& w, Scope& scope);
+    // wholePartition: an aggregate whose value is its whole partition's,
+    // whatever the rows' order.
+    QString window(const WindowSpec& w, Scope& scope, bool wholePartition = false);
 
     // ---- function calls (DialectCalls) ----
     QString procedureCall(const Statement& s);

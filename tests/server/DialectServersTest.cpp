@@ -108,6 +108,18 @@ const std::vector<Case>& cases()
         {"RownumInSelectList", {}, "SELECT ROWNUM R, X FROM (SELECT 'a' X FROM DUAL UNION ALL SELECT 'b' FROM DUAL)", {}, "1|a;2|b"},
         {"RownumWithOrderByIsRefused", {}, "SELECT N FROM " + view + " WHERE ROWNUM <= 2 ORDER BY 1", {}, "ORA-03001"},
         {"WindowFunctions", {}, "SELECT N, SUM(N) OVER (), ROW_NUMBER() OVER (ORDER BY N DESC) FROM " + view + " ORDER BY N", {}, "1|6|3;2|6|2;3|6|1"},
+        // Sums over whole partitions stay whole when the query is ordered by
+        // the partition first, whatever the order's other terms and directions.
+        {"PartitionSumsInAQueryOrderedByThePartition", {},
+         "SELECT T.G, T.N, SUM(T.N) OVER (PARTITION BY T.G), COUNT(*) OVER (PARTITION BY T.G), MAX(T.N) OVER (PARTITION BY T.G), "
+         "SUM(T.N) OVER (PARTITION BY T.H, T.G), ROW_NUMBER() OVER (PARTITION BY T.G ORDER BY T.N) FROM "
+         "(SELECT 'a' G, 'x' H, 1 N FROM DUAL UNION ALL SELECT 'a', 'y', 2 FROM DUAL UNION ALL SELECT 'b', 'x', 3 FROM DUAL "
+         "UNION ALL SELECT 'b', 'x', 4 FROM DUAL UNION ALL SELECT 'b', 'y', 5 FROM DUAL) T ORDER BY T.G, T.H DESC, T.N DESC",
+         {}, "a|2|3|2|2|2|2;a|1|3|2|2|1|1;b|5|12|3|5|5|3;b|4|12|3|5|7|2;b|3|12|3|5|7|1"},
+        {"PartitionSumsInAQueryOrderedOtherwise", {},
+         "SELECT T.G, T.N, SUM(T.N) OVER (PARTITION BY T.G) FROM "
+         "(SELECT 'a' G, 1 N FROM DUAL UNION ALL SELECT 'b', 2 FROM DUAL UNION ALL SELECT 'a', 3 FROM DUAL) T ORDER BY T.N DESC",
+         {}, "a|3|4;b|2|2;a|1|4"},
         {"WmConcat", {}, "SELECT WM_CONCAT(N), (SELECT LENGTH(WM_CONCAT(N)) FROM " + view + ") FROM (SELECT 7 N FROM DUAL)", {}, "7|5"},
         // Refused alike.
         {"GroupingCheck", {}, "SELECT N, COUNT(*) FROM (SELECT 1 N, 2 M FROM DUAL) GROUP BY M", {}, "ORA-00979"},
