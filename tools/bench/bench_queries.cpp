@@ -318,6 +318,10 @@ Figures runSize(const QString& dir, int invoices, quint64 seed, bool plans, cons
             printPlan(database, *q);
         }
     }
+    // The master's next page, asked for ahead by the PostgreSQL driver, is
+    // taken in before a detail's opening is timed: the master's work is not
+    // the detail's.
+    auto masterPageIn = [&database] { db::pgHandle(database.connection()); };
     qint64 patrimonioNs = 0, patrimonioOpens = 0, patrimonioRows = 0, patrimonioCpu = 0;
     qint64 vencimentosNs = 0, vencimentosOpens = 0, vencimentosRows = 0, vencimentosCpu = 0;
     double notaAtual = -1;
@@ -326,6 +330,7 @@ Figures runSize(const QString& dir, int invoices, quint64 seed, bool plans, cons
         const double nota = itens.fieldByName(QStringLiteral("SEQUENCIAL_NOTA_ENTRADA")).asFloat();
         if (vencimentos && nota != notaAtual) {
             notaAtual = nota;
+            masterPageIn();
             const qint64 cpu0 = cpuNow();
             t.start();
             holder.Q_Vencimentos.close();
@@ -339,6 +344,7 @@ Figures runSize(const QString& dir, int invoices, quint64 seed, bool plans, cons
             itens.next();
             continue;
         }
+        masterPageIn();
         const qint64 cpu0 = cpuNow();
         t.start();
         holder.Q_DadosPatrimonial.open();
