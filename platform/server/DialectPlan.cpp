@@ -375,6 +375,12 @@ QString Translator::coreBody(const Core& c, Scope* outer, const std::vector<Orde
         std::vector<QStringList>* saved;
         ~SortableWindows() { current = saved; }
     } sortableWindows{m_sortableWindows, std::exchange(m_sortableWindows, nullptr)};
+    struct BesideTheRow {
+        QStringList*& current;
+        QStringList* saved;
+        ~BesideTheRow() { current = saved; }
+    } besideTheRow{m_besideTheRow, std::exchange(m_besideTheRow, nullptr)};
+    QStringList lateral;
     std::vector<QStringList> windowPartitions;
     bool queryOrderNamesColumns = orderBy && m_backend.sortsWindowsAsTheQuery();
     if (orderBy)
@@ -462,7 +468,11 @@ QString Translator::coreBody(const Core& c, Scope* outer, const std::vector<Orde
             unimplemented(QStringLiteral("ROWNUM in a query that groups or aggregates"));
         m_inSelectList = true;
         m_sortableWindows = queryOrderNamesColumns ? &windowPartitions : nullptr;
+        // Not in a query that stops at a row count: the select list then works
+        // out only the rows it gives.
+        m_besideTheRow = !c.from.empty() && limit.parts.isEmpty() ? &lateral : nullptr;
         Ex e = expr(*item.expr, scope);
+        m_besideTheRow = nullptr;
         m_sortableWindows = nullptr;
         m_inSelectList = false;
         if (targetKinds && i < targetKinds->size())
@@ -477,6 +487,14 @@ QString Translator::coreBody(const Core& c, Scope* outer, const std::vector<Orde
     if (outCols)
         *outCols = cols;
 
+    if (!lateral.isEmpty()) {
+        QStringList values;
+        for (int i = 0; i < lateral.size(); ++i)
+            values << lateral[i] + QStringLiteral(" AS korva_v%1").arg(i + 1);
+        // OFFSET 0 keeps it a subquery of its own, joined to the rows it reads,
+        // not merged into the select list again.
+        from << QStringLiteral("LATERAL (SELECT %1 OFFSET 0) AS korva_lateral").arg(values.join(QStringLiteral(", ")));
+    }
     QString out = QStringLiteral("SELECT ");
     if (c.distinct)
         out += QStringLiteral("DISTINCT ");

@@ -94,6 +94,12 @@ public:
         }
         return call(QString::fromLatin1(r.postgresFunction), args);
     }
+    bool readsBesideTheRow(const Routine& r, const QStringList& args) const override
+    {
+        static const QRegularExpression column(QStringLiteral("^\"[^\"]+\"\\.\"[^\"]+\"$"));
+        return r.postgresExpression && !args.isEmpty()
+            && std::all_of(args.begin(), args.end(), [](const QString& a) { return column.match(a).hasMatch(); });
+    }
     QString param(const QString& written, VK kind) const override
     {
         switch (kind) {

@@ -165,6 +165,11 @@ public:
     // query is, when the query's order starts with the partition: one sort
     // then serves the window and the query.
     virtual bool sortsWindowsAsTheQuery() const { return false; }
+    // Whether a routine's text (as routine() wrote it for args) reads other
+    // tables by the row's columns, and is better worked out once per row of
+    // the query's tables, beside them, than once per row of its result (a
+    // grouped result, or one that joins more rows to each).
+    virtual bool readsBesideTheRow(const Routine&, const QStringList&) const { return false; }
 };
 
 // Where a window's ORDER BY may go, once the query's order is known.
@@ -198,6 +203,9 @@ private:
     std::vector<QStringList>* m_sortableWindows = nullptr;
     void sortWindowsAsTheQuery(QString& selectList, const std::vector<QStringList>& partitions, const std::vector<OrderItem>* orderBy,
                                const QStringList& orderTexts) const;
+    // The current select list's routine texts to work out beside the rows
+    // of its query's tables, in a lateral item of its FROM.
+    QStringList* m_besideTheRow = nullptr;
     // Inline views nested deeper than SQLite's parser follows become named
     // ones ahead of the statement (only where they cannot see an outer query).
     bool m_hoistAllowed = false;

@@ -248,6 +248,30 @@ TEST(PgServer, TheSuitesRoutinesAnswerAsOnTheEmbeddedServer)
         EXPECT_EQ(both[i][2].toDouble(), expected[i][1].toDouble()) << "invoice " << both[i][0].toDouble();
         EXPECT_EQ(both[i][3].toDouble(), expected[i][1].toDouble()) << "invoice " << both[i][0].toDouble();
     }
+    // Worked out beside the rows of its tables: in a grouping query, inside
+    // an aggregate, and beside a join that gives each invoice several rows;
+    // the same figures as the embedded server's.
+    const QString perRow[] = {
+        QStringLiteral("SELECT N.SEQUENCIAL_NOTA_ENTRADA, COUNT(*), KORVA_MAT.CUSTO_TOTAL_NOTA(N.SEQUENCIAL_NOTA_ENTRADA) "
+                       "FROM KORVA_MAT.NOTA_ENTRADA N INNER JOIN KORVA_MAT.ITEM_ENTRADA I ON I.SEQUENCIAL_NOTA_ENTRADA = N.SEQUENCIAL_NOTA_ENTRADA "
+                       "GROUP BY N.SEQUENCIAL_NOTA_ENTRADA ORDER BY 1"),
+        QStringLiteral("SELECT N.CODIGO_FORNECEDOR, SUM(KORVA_MAT.CUSTO_TOTAL_NOTA(N.SEQUENCIAL_NOTA_ENTRADA)), "
+                       "MAX(KORVA_MAT.CUSTO_TOTAL_NOTA(N.SEQUENCIAL_NOTA_ENTRADA)) FROM KORVA_MAT.NOTA_ENTRADA N GROUP BY N.CODIGO_FORNECEDOR ORDER BY 1"),
+        QStringLiteral("SELECT I.SEQUENCIAL_ITEM_ENTRADA, NVL(KORVA_MAT.CUSTO_TOTAL_NOTA(N.SEQUENCIAL_NOTA_ENTRADA), -1) + 1 "
+                       "FROM KORVA_MAT.NOTA_ENTRADA N LEFT JOIN KORVA_MAT.ITEM_ENTRADA I ON I.SEQUENCIAL_NOTA_ENTRADA = N.SEQUENCIAL_NOTA_ENTRADA "
+                       "ORDER BY 1, 2"),
+    };
+    for (const QString& text : perRow) {
+        SCOPED_TRACE(text.toStdString());
+        EXPECT_TRUE(translated(text).contains(QLatin1String("LATERAL"))) << translated(text).toStdString();
+        const auto want = oracle(text);
+        const auto have = rows(postgres->driver(), translated(text));
+        ASSERT_EQ(have.size(), want.size());
+        ASSERT_GT(have.size(), 10u);
+        for (size_t i = 0; i < have.size(); ++i)
+            for (size_t k = 0; k < have[i].size(); ++k)
+                EXPECT_NEAR(have[i][k].toDouble(), want[i][k].toDouble(), 0.005) << "row " << i << " column " << k;
+    }
     const auto edges = rows(postgres->driver(), translated(QStringLiteral(
         "SELECT KORVA_MAT.CUSTO_TOTAL_NOTA(NULL), KORVA_MAT.CUSTO_TOTAL_NOTA(TO_NUMBER(NULL)), KORVA_MAT.CUSTO_TOTAL_NOTA(999999999) FROM DUAL")));
     EXPECT_TRUE(edges.at(0).at(0).isNullOrEmpty());
