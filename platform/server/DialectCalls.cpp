@@ -102,7 +102,7 @@ Ex Translator::call(const Node& n, Scope& scope)
     if (n.starArg && fn != QLatin1String("COUNT"))
         oraRaise(ora::missingExpression, QStringLiteral("missing expression"));
 
-    const QString over = n.over ? window(*n.over, scope, isAggregateName(fn)) : QString();
+    const QString over = n.over ? window(*n.over, scope, isAggregateName(fn), fn == QLatin1String("ROW_NUMBER")) : QString();
     const QString distinct = n.distinct ? QStringLiteral("DISTINCT ") : QString();
     const GroupFree aggregateArguments(scope, !n.over && isAggregateName(fn));
 

@@ -475,11 +475,11 @@ Ex Translator::caseExpr(const Node& n, Scope& scope)
     return Ex{out, resultKind == VK::Null ? VK::Unknown : resultKind};
 }
 
-QString Translator::window(const WindowSpec& w, Scope& scope, bool wholePartition)
+QString Translator::window(const WindowSpec& w, Scope& scope, bool wholePartition, bool rowNumber)
 {
     QStringList parts;
+    QStringList p;
     if (!w.partition.empty()) {
-        QStringList p;
         for (const NodeP& e : w.partition)
             p << expr(*e, scope).sql;
         parts << QStringLiteral("PARTITION BY ") + p.join(QStringLiteral(", "));
@@ -490,9 +490,13 @@ QString Translator::window(const WindowSpec& w, Scope& scope, bool wholePartitio
     }
     if (!w.order.empty()) {
         QStringList o;
-        for (const OrderItem& item : w.order)
-            o << expr(*item.expr, scope).sql + orderSuffix(item);
-        parts << QStringLiteral("ORDER BY ") + o.join(QStringLiteral(", "));
+        bool open = rowNumber && m_numbersGroups;
+        for (const OrderItem& item : w.order) {
+            const QString e = expr(*item.expr, scope).sql;
+            open = open && p.contains(e);
+            o << e + orderSuffix(item);
+        }
+        parts << QStringLiteral("ORDER BY ") + o.join(QStringLiteral(", ")) + (open ? groupOrderMark() : QString());
         if (!w.frame.isEmpty())
             parts << w.frame;
     }

@@ -381,6 +381,11 @@ QString Translator::coreBody(const Core& c, Scope* outer, const std::vector<Orde
         ~BesideTheRow() { current = saved; }
     } besideTheRow{m_besideTheRow, std::exchange(m_besideTheRow, nullptr)};
     QStringList lateral;
+    struct NumbersGroups {
+        bool& current;
+        bool saved;
+        ~NumbersGroups() { current = saved; }
+    } numbersGroups{m_numbersGroups, std::exchange(m_numbersGroups, false)};
     std::vector<QStringList> windowPartitions;
     bool queryOrderNamesColumns = orderBy && m_backend.sortsWindowsAsTheQuery();
     if (orderBy)
@@ -471,7 +476,9 @@ QString Translator::coreBody(const Core& c, Scope* outer, const std::vector<Orde
         // Not in a query that stops at a row count: the select list then works
         // out only the rows it gives.
         m_besideTheRow = !c.from.empty() && limit.parts.isEmpty() ? &lateral : nullptr;
+        m_numbersGroups = !c.groupBy.empty() && m_backend.numbersGroupsInTheirOrder();
         Ex e = expr(*item.expr, scope);
+        m_numbersGroups = false;
         m_besideTheRow = nullptr;
         m_sortableWindows = nullptr;
         m_inSelectList = false;
@@ -504,8 +511,15 @@ QString Translator::coreBody(const Core& c, Scope* outer, const std::vector<Orde
         out += QStringLiteral(" WHERE ") + (conditions.size() == 1 ? conditions[0] : conditions.join(QStringLiteral(" AND ")));
     if (!c.groupBy.empty()) {
         const QSet<QString>* terms = std::exchange(scope.groupTerms, nullptr);
-        out += QStringLiteral(" GROUP BY ") + groupBy(c.groupBy, scope).join(QStringLiteral(", "));
+        const QStringList grouped = groupBy(c.groupBy, scope);
         scope.groupTerms = terms;
+        if (m_backend.numbersGroupsInTheirOrder()) {
+            QString order;
+            for (const QString& term : grouped)
+                order += QStringLiteral(", ") + term + QStringLiteral(" ASC NULLS FIRST");
+            out.replace(groupOrderMark(), order);
+        }
+        out += QStringLiteral(" GROUP BY ") + grouped.join(QStringLiteral(", "));
     }
     if (c.having) {
         if (containsRownum(*c.having))

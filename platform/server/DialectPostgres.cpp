@@ -163,6 +163,9 @@ public:
     bool groupsByForm() const override { return true; }
     // Its planner sorts once per window order, and again for the query's.
     bool sortsWindowsAsTheQuery() const override { return true; }
+    // Its own order within such a partition follows its plan, which changes
+    // with the data: the embedded server's is fixed.
+    bool numbersGroupsInTheirOrder() const override { return true; }
     QString sumOrAvg(const QString& fn, const QString& distinct, const QString& arg, const QString& over) const override
     {
         return fn + QLatin1Char('(') + distinct + arg + QLatin1Char(')') + over;

@@ -170,12 +170,22 @@ public:
     // the query's tables, beside them, than once per row of its result (a
     // grouped result, or one that joins more rows to each).
     virtual bool readsBesideTheRow(const Routine&, const QStringList&) const { return false; }
+    // Whether ROW_NUMBER over a grouping query's rows, ordered by nothing
+    // more than its partition, numbers them as the embedded server does: in
+    // the order of the GROUP BY terms (nulls first), where the statement
+    // leaves the order open.
+    virtual bool numbersGroupsInTheirOrder() const { return false; }
 };
 
 // Where a window's ORDER BY may go, once the query's order is known.
 inline QString windowMark(int number)
 {
     return QStringLiteral("\x01window %1\x01").arg(number);
+}
+// Where a ROW_NUMBER's order takes the GROUP BY terms, once they are known.
+inline QString groupOrderMark()
+{
+    return QStringLiteral("\x01group order\x01");
 }
 
 std::unique_ptr<Backend> sqliteBackend();
@@ -206,6 +216,9 @@ private:
     // The current select list's routine texts to work out beside the rows
     // of its query's tables, in a lateral item of its FROM.
     QStringList* m_besideTheRow = nullptr;
+    // The current select list is a grouping query's, whose ROW_NUMBER order
+    // may take its GROUP BY terms.
+    bool m_numbersGroups = false;
     // Inline views nested deeper than SQLite's parser follows become named
     // ones ahead of the statement (only where they cannot see an outer query).
     bool m_hoistAllowed = false;
@@ -275,7 +288,8 @@ private:
     Ex caseExpr(const Node& n, Scope& scope);
     // wholePartition: an aggregate whose value is its whole partition's,
     // whatever the rows' order.
-    QString window(const WindowSpec& w, Scope& scope, bool wholePartition = false);
+    // rowNumber: ROW_NUMBER, whose numbers follow the rows' order.
+    QString window(const WindowSpec& w, Scope& scope, bool wholePartition = false, bool rowNumber = false);
 
     // ---- function calls (DialectCalls) ----
     QString procedureCall(const Statement& s);

@@ -120,6 +120,14 @@ const std::vector<Case>& cases()
          "SELECT T.G, T.N, SUM(T.N) OVER (PARTITION BY T.G) FROM "
          "(SELECT 'a' G, 1 N FROM DUAL UNION ALL SELECT 'b', 2 FROM DUAL UNION ALL SELECT 'a', 3 FROM DUAL) T ORDER BY T.N DESC",
          {}, "a|3|4;b|2|2;a|1|4"},
+        // ROW_NUMBER over groups, ordered by nothing more than its
+        // partition: the groups in the order of their GROUP BY terms, nulls first.
+        {"RowNumberOverGroupsInTheirOrder", {},
+         "SELECT T.G, T.H, ROW_NUMBER() OVER (PARTITION BY T.G ORDER BY T.G) R, COUNT(*) FROM "
+         "(SELECT 'b' G, 'y' H FROM DUAL UNION ALL SELECT 'a', 'y' FROM DUAL UNION ALL SELECT 'a', NULL FROM DUAL "
+         "UNION ALL SELECT 'a', 'x' FROM DUAL UNION ALL SELECT 'b', 'x' FROM DUAL UNION ALL SELECT 'a', 'y' FROM DUAL) T "
+         "GROUP BY T.G, T.H ORDER BY T.G, R",
+         {}, "a|(null)|1|1;a|x|2|1;a|y|3|2;b|x|1|1;b|y|2|1"},
         {"WmConcat", {}, "SELECT WM_CONCAT(N), (SELECT LENGTH(WM_CONCAT(N)) FROM " + view + ") FROM (SELECT 7 N FROM DUAL)", {}, "7|5"},
         // Refused alike.
         {"GroupingCheck", {}, "SELECT N, COUNT(*) FROM (SELECT 1 N, 2 M FROM DUAL) GROUP BY M", {}, "ORA-00979"},
