@@ -15,6 +15,11 @@ case "$1" in
     fi
     mkdir -p "$(dirname "$dir")"
     "$tool" create --postgres "$dir" --seed 7 --invoices 300
+    # The tables keep the statistics they were made with: the tests compare
+    # the two servers' reports row for row, and where a statement leaves the
+    # order open it follows the plan, which must not change under them when
+    # a table another test wrote is analysed again.
+    echo "autovacuum = off" >> "$dir/pgdata/postgresql.conf"
     "$tool" start "$dir"
     ;;
   down)
