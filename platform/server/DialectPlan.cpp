@@ -6,6 +6,8 @@
 #include "platform/server/OraError.h"
 #include "platform/server/Decimal.h"
 
+#include <QScopedValueRollback>
+
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -369,23 +371,11 @@ QString Translator::coreBody(const Core& c, Scope* outer, const std::vector<Orde
 {
     Scope scope;
     scope.parent = outer;
-    // Windows of inner queries are theirs; this select list's may take this query's order.
-    struct SortableWindows {
-        std::vector<QStringList>*& current;
-        std::vector<QStringList>* saved;
-        ~SortableWindows() { current = saved; }
-    } sortableWindows{m_sortableWindows, std::exchange(m_sortableWindows, nullptr)};
-    struct BesideTheRow {
-        QStringList*& current;
-        QStringList* saved;
-        ~BesideTheRow() { current = saved; }
-    } besideTheRow{m_besideTheRow, std::exchange(m_besideTheRow, nullptr)};
+    // Windows and routines of inner queries are theirs, not this select list's.
+    const QScopedValueRollback<std::vector<QStringList>*> sortableWindows(m_sortableWindows, nullptr);
+    const QScopedValueRollback<QStringList*> besideTheRow(m_besideTheRow, nullptr);
+    const QScopedValueRollback<bool> numbersGroups(m_numbersGroups, false);
     QStringList lateral;
-    struct NumbersGroups {
-        bool& current;
-        bool saved;
-        ~NumbersGroups() { current = saved; }
-    } numbersGroups{m_numbersGroups, std::exchange(m_numbersGroups, false)};
     std::vector<QStringList> windowPartitions;
     bool queryOrderNamesColumns = orderBy && m_backend.sortsWindowsAsTheQuery();
     if (orderBy)
@@ -526,10 +516,9 @@ QString Translator::coreBody(const Core& c, Scope* outer, const std::vector<Orde
             unimplemented(QStringLiteral("ROWNUM in HAVING"));
         out += QStringLiteral(" HAVING ") + condition(*c.having, scope);
     }
-    QStringList orderExprs;
+    QStringList orderExprs, order;
     if (orderBy) {
         scope.selectAliases = &cols;
-        QStringList order;
         for (const OrderItem& item : *orderBy) {
             if (containsRownum(*item.expr))
                 unimplemented(QStringLiteral("ROWNUM in ORDER BY"));
@@ -540,7 +529,7 @@ QString Translator::coreBody(const Core& c, Scope* outer, const std::vector<Orde
         scope.selectAliases = nullptr;
         out += QStringLiteral(" ORDER BY ") + order.join(QStringLiteral(", "));
     }
-    sortWindowsAsTheQuery(out, windowPartitions, orderBy, orderExprs);
+    sortWindowsAsTheQuery(out, windowPartitions, orderExprs, order);
     if (!limit.parts.isEmpty())
         out += QStringLiteral(" LIMIT ") + m_backend.limit(limit.parts);
     return out;
@@ -549,26 +538,18 @@ QString Translator::coreBody(const Core& c, Scope* outer, const std::vector<Orde
 // A window over whole partitions whose query is ordered first by the
 // partition's terms takes the query's order, its frame still the whole
 // partition: the server sorts once for both, where it sorted twice.
-void Translator::sortWindowsAsTheQuery(QString& text, const std::vector<QStringList>& partitions, const std::vector<OrderItem>* orderBy,
-                                       const QStringList& orderExprs) const
+void Translator::sortWindowsAsTheQuery(QString& text, const std::vector<QStringList>& partitions, const QStringList& orderExprs,
+                                       const QStringList& order) const
 {
     for (int i = 0; i < int(partitions.size()); ++i) {
-        const QStringList& partition = partitions[size_t(i)];
-        QString taken;
-        if (orderBy && partition.size() <= orderExprs.size()) {
-            QStringList leading = orderExprs.mid(0, partition.size());
-            QStringList terms = partition;
-            leading.sort();
-            terms.sort();
-            if (leading == terms) {
-                QStringList order;
-                for (int k = 0; k < orderExprs.size(); ++k)
-                    order << orderExprs[k] + orderSuffix((*orderBy)[size_t(k)]);
-                taken = QStringLiteral(" ORDER BY ") + order.join(QStringLiteral(", "))
-                    + QStringLiteral(" ROWS BETWEEN UNBOUNDED PRECEDING AND UNBOUNDED FOLLOWING");
-            }
-        }
-        text.replace(windowMark(i), taken);
+        QStringList terms = partitions[size_t(i)];
+        QStringList leading = orderExprs.mid(0, terms.size());
+        terms.sort();
+        leading.sort();
+        const bool sortedAsTheQuery = terms.size() <= orderExprs.size() && leading == terms;
+        text.replace(windowMark(i), sortedAsTheQuery ? QStringLiteral(" ORDER BY ") + order.join(QStringLiteral(", "))
+                                                           + QStringLiteral(" ROWS BETWEEN UNBOUNDED PRECEDING AND UNBOUNDED FOLLOWING")
+                                                     : QString());
     }
 }
 

@@ -46,13 +46,20 @@ bool isParameter(const QString& sql)
     return parameter.match(sql).hasMatch();
 }
 
+// A column named with its table ("N"."SEQUENCIAL_NOTA_ENTRADA").
+bool tableColumn(const QString& sql)
+{
+    static const QRegularExpression column(QStringLiteral("^\"[^\"]+\"\\.\"[^\"]+\"$"));
+    return column.match(sql).hasMatch();
+}
+
 // A column named with its table, a number or a parameter: cheap to write in
 // more than once, and nothing that could change between two readings. A
 // column without its table could be taken for one of the expression's own.
 bool plainOperand(const QString& sql)
 {
-    static const QRegularExpression columnOrNumber(QStringLiteral("^(?:\"[^\"]+\"\\.\"[^\"]+\"|-?\\d+(?:\\.\\d+)?)$"));
-    return isParameter(sql) || columnOrNumber.match(sql).hasMatch();
+    static const QRegularExpression number(QStringLiteral("^-?\\d+(?:\\.\\d+)?$"));
+    return isParameter(sql) || tableColumn(sql) || number.match(sql).hasMatch();
 }
 
 // A parameter's conversion (a report's period written out on each of its
@@ -96,9 +103,7 @@ public:
     }
     bool readsBesideTheRow(const Routine& r, const QStringList& args) const override
     {
-        static const QRegularExpression column(QStringLiteral("^\"[^\"]+\"\\.\"[^\"]+\"$"));
-        return r.postgresExpression && !args.isEmpty()
-            && std::all_of(args.begin(), args.end(), [](const QString& a) { return column.match(a).hasMatch(); });
+        return r.postgresExpression && !args.isEmpty() && std::all_of(args.begin(), args.end(), tableColumn);
     }
     QString param(const QString& written, VK kind) const override
     {

@@ -211,8 +211,9 @@ private:
     // query's order, each left as a mark in the text to finish once the
     // query's ORDER BY is known.
     std::vector<QStringList>* m_sortableWindows = nullptr;
-    void sortWindowsAsTheQuery(QString& selectList, const std::vector<QStringList>& partitions, const std::vector<OrderItem>* orderBy,
-                               const QStringList& orderTexts) const;
+    // orderExprs: the query's ORDER BY terms; order: the same with their directions.
+    void sortWindowsAsTheQuery(QString& text, const std::vector<QStringList>& partitions, const QStringList& orderExprs,
+                               const QStringList& order) const;
     // The current select list's routine texts to work out beside the rows
     // of its query's tables, in a lateral item of its FROM.
     QStringList* m_besideTheRow = nullptr;

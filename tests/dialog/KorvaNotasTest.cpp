@@ -3,6 +3,7 @@
 
 #include "fixtures/ServerFixture.h"
 #include "support/PdfCheck.h"
+#include "support/Planilha.h"
 #include "support/TempDir.h"
 
 #include <QDir>
@@ -419,15 +420,7 @@ TEST_F(KorvaNotasTest, InputsAndOutputsAreCheckedBeforeAnyWork)
     EXPECT_FALSE(QFile::exists(pdf));
 }
 
-// The sheet as openpyxl reads it: sheet names, and per sheet its rows of values.
-QJsonObject lePlanilha(const QString& arquivo)
-{
-    QProcess p;
-    p.start(QStringLiteral(PYTHON3), {QStringLiteral(LE_PLANILHA), arquivo});
-    EXPECT_TRUE(p.waitForFinished(60000));
-    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-    return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
-}
+using testsupport::lePlanilha;
 
 TEST_F(KorvaNotasTest, WritesTheReportsRowsAsASpreadsheet)
 {

@@ -12,6 +12,7 @@
 #include "platform/report/Spreadsheet.h"
 #include "platform/server/Testing.h"
 #include "support/ChildProcess.h"
+#include "support/Planilha.h"
 #include "support/QtApp.h"
 #include "support/TempDir.h"
 
@@ -62,11 +63,7 @@ struct Folha {
 
 QList<Folha> lePlanilha(const QString& arquivo)
 {
-    QProcess p;
-    p.start(QStringLiteral(PYTHON3), {QStringLiteral(LE_PLANILHA), arquivo});
-    EXPECT_TRUE(p.waitForFinished(60000));
-    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-    const QJsonObject doc = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+    const QJsonObject doc = testsupport::lePlanilha(arquivo);
     QList<Folha> folhas;
     for (const QJsonValue& v : doc.value(QStringLiteral("sheets")).toArray()) {
         const QJsonObject o = v.toObject();

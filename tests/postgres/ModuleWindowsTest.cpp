@@ -29,6 +29,7 @@
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/DateEdit.h"
 #include "support/ModalDriver.h"
+#include "support/Planilha.h"
 #include "support/QtApp.h"
 #include "support/Screenshot.h"
 #include "support/TempDir.h"
@@ -70,15 +71,7 @@ using lookuptest::digita;
 using lookuptest::inteiros;
 using lookuptest::ordenado;
 
-// What a spreadsheet holds, read back by a program of its own (JSON).
-QJsonObject lePlanilha(const QString& arquivo)
-{
-    QProcess p;
-    p.start(QStringLiteral(PYTHON3), {QStringLiteral(LE_PLANILHA), arquivo});
-    EXPECT_TRUE(p.waitForFinished(60000));
-    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-    return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
-}
+using testsupport::lePlanilha;
 
 // Clicks a row of a lookup's grid, scrolled into view first.
 void clicaLinha(QTableView* view, int row)

@@ -180,6 +180,20 @@ void readResultRow(const PGresult* r, int rowIndex, std::vector<core::Any>& row,
         row[size_t(i)] = rowIndex >= 0 ? readValue(r, rowIndex, firstColumn + i, types[size_t(i)]) : core::Any::null();
 }
 
+// Bound values as libpq takes them: a pointer and a length each, null for null.
+struct WireValues {
+    std::vector<const char*> values;
+    std::vector<int> lengths;
+    explicit WireValues(const std::vector<std::optional<QByteArray>>& bound) : values(bound.size()), lengths(bound.size())
+    {
+        for (size_t i = 0; i < bound.size(); ++i) {
+            values[i] = bound[i] ? bound[i]->constData() : nullptr;
+            lengths[i] = bound[i] ? int(bound[i]->size()) : 0;
+        }
+    }
+    int count() const { return int(values.size()); }
+};
+
 QByteArray numberText(double v)
 {
     if (v != v)
@@ -447,13 +461,8 @@ private:
                 sendText("SAVEPOINT korva_batch");
             for (size_t k = 0; k < sent.size(); ++k) {
                 const Bindings& b = runs[sent[k]];
-                std::vector<const char*> values(b.values.size());
-                std::vector<int> lengths(b.values.size());
-                for (size_t j = 0; j < b.values.size(); ++j) {
-                    values[j] = b.values[j] ? b.values[j]->constData() : nullptr;
-                    lengths[j] = b.values[j] ? int(b.values[j]->size()) : 0;
-                }
-                if (!PQsendQueryPrepared(conn, statements[k].constData(), int(values.size()), values.data(), lengths.data(),
+                const WireValues wire(b.values);
+                if (!PQsendQueryPrepared(conn, statements[k].constData(), wire.count(), wire.values.data(), wire.lengths.data(),
                                          b.formats.data(), 0))
                     throw m_driver.failure(nullptr);
             }
@@ -504,10 +513,8 @@ private:
             throw;
         }
         leave();
-        if (failed && inBlock && PQtransactionStatus(conn) == PQTRANS_INERROR) {
-            m_driver.countExchange();
-            PQclear(PQexec(conn, "ROLLBACK TO SAVEPOINT korva_batch; RELEASE SAVEPOINT korva_batch"));
-        }
+        if (failed && inBlock && PQtransactionStatus(conn) == PQTRANS_INERROR)
+            m_driver.rollbackTo("korva_batch");
         return results;
     }
 
@@ -535,11 +542,14 @@ private:
                     return false;
                 bound = run.types[j];
             }
-            Oid element = m_resolved[j]; // a text, or nulls only, typed as the server placed it
-            if (bound && *bound != unknownOid)
+            Oid element = m_resolved[j]; // texts, or nulls only, typed as the server placed them
+            if (bound && *bound != unknownOid) {
                 element = *bound;
-            else if (m_preparedFor[j] != unknownOid)
-                element = bound ? unknownOid : m_preparedFor[j];
+            } else if (m_preparedFor[j] != unknownOid) {
+                if (bound)
+                    return false; // texts where the statement was prepared for another type
+                element = m_preparedFor[j];
+            }
             arrayTypes[j] = arrayTypeOf(element);
             if (arrayTypes[j] == unknownOid)
                 return false;
@@ -567,12 +577,9 @@ private:
         for (QByteArray& array : arrays)
             array += '}';
 
-        QByteArray name;
-        for (const auto& kept : m_setPrepared)
-            if (kept.first == arrayTypes)
-                name = kept.second;
+        QByteArray name = keptFor(m_setPrepared, arrayTypes);
         if (name.isEmpty()) {
-            name = "korva_st" + QByteArray::number(m_driver.nextSerial());
+            name = newStatementName();
             try {
                 prepareAs(name, arrayTypes, setText().toUtf8());
             } catch (const core::DatabaseError&) {
@@ -681,17 +688,26 @@ private:
     {
         if (types == m_preparedFor)
             return m_prepared;
-        for (const auto& kept : m_batchPrepared)
-            if (kept.first == types)
-                return kept.second;
+        if (const QByteArray kept = keptFor(m_batchPrepared, types); !kept.isEmpty())
+            return kept;
         if (m_batchPrepared.size() >= maxBatchStatements)
             return QByteArray();
-        const QByteArray name = "korva_st" + QByteArray::number(m_driver.nextSerial());
+        const QByteArray name = newStatementName();
         prepareAs(name, types);
         m_batchPrepared.emplace_back(types, name);
         return name;
     }
     static constexpr size_t maxBatchStatements = 8;
+
+    using Kept = std::vector<std::pair<std::vector<Oid>, QByteArray>>; // prepared statements by their types
+    static QByteArray keptFor(const Kept& kept, const std::vector<Oid>& types)
+    {
+        for (const auto& [keptTypes, name] : kept)
+            if (keptTypes == types)
+                return name;
+        return QByteArray();
+    }
+    QByteArray newStatementName() { return "korva_st" + QByteArray::number(m_driver.nextSerial()); }
 
     void prepareFor()
     {
@@ -702,7 +718,7 @@ private:
             PQclear(PQexec(m_driver.handle(), ("DEALLOCATE " + m_prepared).constData()));
             m_prepared.clear();
         }
-        const QByteArray name = "korva_st" + QByteArray::number(m_driver.nextSerial());
+        const QByteArray name = newStatementName();
         const std::vector<Oid> types = prepareAs(name, m_types);
         m_prepared = name;
         m_preparedFor = m_types;
@@ -719,37 +735,24 @@ private:
     void start()
     {
         prepareFor();
-        std::vector<const char*> values(m_values.size());
-        std::vector<int> lengths(m_values.size());
-        for (size_t i = 0; i < m_values.size(); ++i) {
-            values[i] = m_values[i] ? m_values[i]->constData() : nullptr;
-            lengths[i] = m_values[i] ? int(m_values[i]->size()) : 0;
-        }
+        const WireValues wire(m_values);
         PGconn* conn = m_driver.handle();
+        // Runs it as prepared and takes the rows at once.
+        auto execIt = [&] {
+            m_driver.countExchange();
+            Result r(PQexecPrepared(conn, m_prepared.constData(), wire.count(), wire.values.data(), wire.lengths.data(), m_formats.data(), 0));
+            if (!r.ok())
+                throw m_driver.failure(r.r);
+            m_page = std::move(r);
+        };
         if (!m_reads) {
-            guardedUnlessControl([&] {
-                m_driver.countExchange();
-                Result r(PQexecPrepared(conn, m_prepared.constData(), int(values.size()), values.data(), lengths.data(),
-                                        m_formats.data(), 0));
-                if (!r.ok())
-                    throw m_driver.failure(r.r);
-                m_page = std::move(r);
-            });
+            guardedUnlessControl(execIt);
             return;
         }
         m_seen = 0;
         if (m_small) {
-            // Its last result fit in one page: run it as prepared and take
-            // the rows at once, one round trip and the kept plan (a detail
-            // statement reopened for every row of a report).
-            auto execIt = [&] {
-                m_driver.countExchange();
-                Result r(PQexecPrepared(conn, m_prepared.constData(), int(values.size()), values.data(), lengths.data(),
-                                        m_formats.data(), 0));
-                if (!r.ok())
-                    throw m_driver.failure(r.r);
-                m_page = std::move(r);
-            };
+            // Its last result fit in one page: one round trip and the kept
+            // plan (a detail statement reopened for every row of a report).
             if (m_driver.keepsWorkOnFailure())
                 m_driver.guarded(execIt);
             else
@@ -764,7 +767,7 @@ private:
         m_driver.cursorOpening();
         auto declareIt = [&] {
             m_driver.countExchange();
-            Result r(PQexecParams(conn, declare.constData(), int(values.size()), m_resolved.data(), values.data(), lengths.data(),
+            Result r(PQexecParams(conn, declare.constData(), wire.count(), m_resolved.data(), wire.values.data(), wire.lengths.data(),
                                   m_formats.data(), 0));
             if (!r.ok())
                 throw m_driver.failure(r.r);
@@ -849,10 +852,8 @@ private:
             else
                 PQclear(r);
         }
-        if (!page.ok() && PQtransactionStatus(conn) == PQTRANS_INERROR) {
-            m_driver.countExchange();
-            PQclear(PQexec(conn, "ROLLBACK TO SAVEPOINT korva_ahead; RELEASE SAVEPOINT korva_ahead"));
-        }
+        if (!page.ok() && PQtransactionStatus(conn) == PQTRANS_INERROR)
+            m_driver.rollbackTo("korva_ahead");
         m_ahead = std::move(page);
     }
 
@@ -898,8 +899,8 @@ private:
     qint64 m_seen = 0;    // rows of this run
     bool m_small = false; // the last run gave less than a page
     std::vector<Bindings> m_batch;
-    std::vector<std::pair<std::vector<Oid>, QByteArray>> m_batchPrepared;
-    std::vector<std::pair<std::vector<Oid>, QByteArray>> m_setPrepared; // the batch as one statement, by array types
+    Kept m_batchPrepared;
+    Kept m_setPrepared; // the batch as one statement, by array types
     bool m_setRefused = false;
 };
 
@@ -1006,6 +1007,12 @@ void PgDriver::exec(const QString& text)
         throw failure(r.r);
 }
 
+void PgDriver::rollbackTo(const QByteArray& savepoint)
+{
+    countExchange();
+    PQclear(PQexec(handle(), ("ROLLBACK TO SAVEPOINT " + savepoint + "; RELEASE SAVEPOINT " + savepoint).constData()));
+}
+
 void PgDriver::guarded(const std::function<void()>& fn)
 {
     if (PQtransactionStatus(handle()) != PQTRANS_INTRANS) {
@@ -1017,8 +1024,7 @@ void PgDriver::guarded(const std::function<void()>& fn)
     try {
         fn();
     } catch (...) {
-        countExchange();
-        PQclear(PQexec(handle(), "ROLLBACK TO SAVEPOINT korva_statement; RELEASE SAVEPOINT korva_statement"));
+        rollbackTo("korva_statement");
         throw;
     }
     exec(QStringLiteral("RELEASE SAVEPOINT korva_statement"));
@@ -1108,10 +1114,8 @@ void PgDriver::run(const QString& text, const std::function<void(DriverStatement
         }
     } catch (...) {
         --m_runs;
-        if (!savepoint.isEmpty() && PQtransactionStatus(handle()) != PQTRANS_IDLE) {
-            countExchange();
-            PQclear(PQexec(handle(), QStringLiteral("ROLLBACK TO SAVEPOINT %1; RELEASE SAVEPOINT %1").arg(savepoint).toUtf8().constData()));
-        }
+        if (!savepoint.isEmpty() && PQtransactionStatus(handle()) != PQTRANS_IDLE)
+            rollbackTo(savepoint.toUtf8());
         endImplicitIfIdle();
         throw;
     }

@@ -57,6 +57,9 @@ public:
     // ---- for the driver's statements ----
     // The error of a failed result (or of the connection when there is none).
     core::DatabaseError failure(const pg_result* result) const;
+    // Undoes the transaction's work since savepoint and lets it go; a failure
+    // to do so is the transaction's, met by its next command.
+    void rollbackTo(const QByteArray& savepoint);
     // Runs fn so that its failure undoes only what it did: inside a
     // transaction under a savepoint, otherwise as it stands.
     void guarded(const std::function<void()>& fn);
