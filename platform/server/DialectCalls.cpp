@@ -36,12 +36,7 @@ QString Translator::routineCall(const Routine& r, const Node& n, Scope& scope)
     const QString sql = m_backend.routine(r, args);
     if (!m_besideTheRow || !m_inSelectList || !m_backend.readsBesideTheRow(r, args))
         return sql;
-    // Worked out once per row of the tables, where the select list would
-    // work it out once per row of the result: in a grouping query its
-    // columns are grouped, so its value is the group's.
-    m_besideTheRow->append(sql);
-    const QString value = QStringLiteral("korva_lateral.korva_v%1").arg(m_besideTheRow->size());
-    return scope.groupTerms && scope.groupFree == 0 ? QStringLiteral("min(%1)").arg(value) : value;
+    return besideTheRow(*m_besideTheRow, sql, scope);
 }
 
 void Translator::checkArgs(const Node& n, const QString& name, int minArgs, int maxArgs)

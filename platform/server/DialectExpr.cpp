@@ -18,6 +18,7 @@ Ex Translator::toNumber(const Ex& e) const
         return e;
     if (e.kind == VK::Date)
         inconsistent(VK::Number, VK::Date);
+    ++m_failingConversions;
     return Ex{m_backend.textToNumber(e.sql), VK::Number};
 }
 
@@ -37,6 +38,7 @@ Ex Translator::toDate(const Ex& e) const
         return e;
     if (e.kind == VK::Number)
         inconsistent(VK::Date, VK::Number);
+    ++m_failingConversions;
     return Ex{m_backend.textToDate(e.sql), VK::Date};
 }
 
@@ -305,13 +307,7 @@ Ex Translator::expr(const Node& n, Scope& scope)
     }
     case NK::Call: return call(n, scope);
     case NK::Case: return caseExpr(n, scope);
-    case NK::Subquery: {
-        std::vector<Col> cols;
-        const QString sub = query(*n.query, &scope, &cols, nullptr);
-        if (cols.size() > 1)
-            oraRaise("ORA-00913", QStringLiteral("too many values"));
-        return Ex{QLatin1Char('(') + sub + QLatin1Char(')'), cols.empty() ? VK::Unknown : cols[0].kind};
-    }
+    case NK::Subquery: return scalarSubquery(n, scope);
     case NK::Tuple: {
         QStringList parts;
         for (const NodeP& k : n.kids)

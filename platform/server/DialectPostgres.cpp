@@ -105,6 +105,7 @@ public:
     {
         return r.postgresExpression && !args.isEmpty() && std::all_of(args.begin(), args.end(), tableColumn);
     }
+    bool readsSubqueriesBesideTheRow() const override { return true; }
     QString param(const QString& written, VK kind) const override
     {
         switch (kind) {

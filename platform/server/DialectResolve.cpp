@@ -202,6 +202,8 @@ Ex Translator::name(const Node& n, Scope& scope)
         oraRaise(ora::invalidIdentifier, QStringLiteral("%1: invalid identifier").arg(oracleQuotedName(chain)));
     if (owner)
         checkGrouped(n, *owner);
+    if (owner && owner != &scope)
+        ++owner->readsFromInside;
     QString sql;
     if (chain.size() == 1)
         sql = quoteIdent(chain[0].name());

@@ -80,6 +80,8 @@ struct Scope {
     const QSet<QString>* groupTerms = nullptr;
     const char* groupError = nullptr;
     int groupFree = 0;
+    // Columns of this scope read from a subquery inside it, so far.
+    mutable int readsFromInside = 0;
 };
 
 // Marks the translation of an expression whose columns need not be grouped.
@@ -170,6 +172,11 @@ public:
     // the query's tables, beside them, than once per row of its result (a
     // grouped result, or one that joins more rows to each).
     virtual bool readsBesideTheRow(const Routine&, const QStringList&) const { return false; }
+    // Whether a grouping query's subquery of one row that cannot fail, over
+    // its grouped columns, is better worked out beside the rows of the
+    // query's tables, where the server can keep its value for rows that
+    // repeat its columns, than once per group.
+    virtual bool readsSubqueriesBesideTheRow() const { return false; }
     // Whether ROW_NUMBER over a grouping query's rows, ordered by nothing
     // more than its partition, numbers them as the embedded server does: in
     // the order of the GROUP BY terms (nulls first), where the statement
@@ -217,6 +224,9 @@ private:
     // The current select list's routine texts to work out beside the rows
     // of its query's tables, in a lateral item of its FROM.
     QStringList* m_besideTheRow = nullptr;
+    // How many implicit conversions that may fail (text to number or date)
+    // have been written so far.
+    mutable int m_failingConversions = 0;
     // The current select list is a grouping query's, whose ROW_NUMBER order
     // may take its GROUP BY terms.
     bool m_numbersGroups = false;
@@ -291,6 +301,10 @@ private:
     // whatever the rows' order.
     // rowNumber: ROW_NUMBER, whose numbers follow the rows' order.
     QString window(const WindowSpec& w, Scope& scope, bool wholePartition = false, bool rowNumber = false);
+
+    // ---- values worked out beside the rows of a query's tables (DialectBeside) ----
+    QString besideTheRow(QStringList& lateral, const QString& sql, const Scope& scope) const;
+    Ex scalarSubquery(const Node& n, Scope& scope);
 
     // ---- function calls (DialectCalls) ----
     QString procedureCall(const Statement& s);

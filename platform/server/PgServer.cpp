@@ -31,11 +31,16 @@ const char* const usersRole = "korva_users";
 // called, it is planned with each statement and costs no function call, which
 // a detail statement reopened for every row of a report would pay per table.
 // Its names were resolved when the policy was made, whatever a session's path.
+// Asked as "the mark's row is not null" rather than as EXISTS: the planner
+// takes a bare truth value to keep half the rows, so every table under the
+// policy would look half its size and a join of several a tiny fraction of
+// its size, while a value not null keeps nearly all. (A table has one row in
+// pg_class by name and schema, so the subquery gives one row at most.)
 const char* const roleMarkCheck =
-    "EXISTS (SELECT 1 FROM pg_catalog.pg_class c"
+    "(SELECT 1 FROM pg_catalog.pg_class c"
     " WHERE c.relnamespace OPERATOR(pg_catalog.=) pg_catalog.pg_my_temp_schema()"
     " AND c.relname OPERATOR(pg_catalog.=) 'korva_papel_habilitado'"
-    " AND pg_catalog.pg_get_userbyid(c.relowner) OPERATOR(pg_catalog.=) 'korva_owner')";
+    " AND pg_catalog.pg_get_userbyid(c.relowner) OPERATOR(pg_catalog.=) 'korva_owner') IS NOT NULL";
 
 QString literal(const QString& text)
 {

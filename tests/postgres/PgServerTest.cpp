@@ -13,8 +13,10 @@
 #include "support/TempDir.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <optional>
 #include <gtest/gtest.h>
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 using pgtest::rows;
@@ -104,6 +106,24 @@ TEST(PgServer, SchemaTablesOpenOnlyOnceTheRoleIsEnabledWithItsPassword)
 
     rows(d, QStringLiteral("SELECT korva_set_role(NULL, NULL)"));
     expectClosed("after SET ROLE NONE");
+}
+
+// Under the role's policy the planner still takes each table at its size: one
+// it read as keeping half the rows would see a join of several tables as a
+// small fraction of its rows, and plan the reports' joins and sorts for that.
+TEST(PgServer, ThePlannerTakesTheTablesUnderThePolicyAtTheirSize)
+{
+    auto s = pgtest::session();
+    rows(*s.driver, roleOn());
+    // EXPLAIN is no query the driver opens a cursor on: asked of the connection itself.
+    PGresult* res = PQexec(static_cast<db::PgDriver&>(*s.driver).handle(), "EXPLAIN SELECT * FROM \"KORVA_MAT\".\"NOTA_ENTRADA\" n "
+                                               "JOIN \"KORVA_MAT\".\"FORNECEDOR\" f ON f.\"CODIGO_FORNECEDOR\" = n.\"CODIGO_FORNECEDOR\"");
+    ASSERT_EQ(PQresultStatus(res), PGRES_TUPLES_OK) << PQresultErrorMessage(res);
+    const QString top = QString::fromUtf8(PQgetvalue(res, 0, 0));
+    PQclear(res);
+    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral(" rows=(\\d+) ")).match(top);
+    ASSERT_TRUE(m.hasMatch()) << top.toStdString();
+    EXPECT_GE(m.captured(1).toDouble(), 0.9 * pgtest::clusterInvoices) << top.toStdString();
 }
 
 TEST(PgServer, EachSessionKeepsItsOwnRowsCompanyAndSettings)
@@ -296,6 +316,41 @@ TEST(PgServer, TheSuitesRoutinesAnswerAsOnTheEmbeddedServer)
                             [&, e = empresa](db::DriverStatement& st) { st.bindInteger(0, e); });
         EXPECT_EQ(r.at(0).at(0).toDouble(), allowed) << empresa;
     }
+}
+
+// A grouping query's lookup of one row over its grouped columns (the items
+// report's nature of operation) is worked out beside the rows of its tables,
+// where the server keeps its value for the rows of one invoice, not once per
+// group; the rows are the embedded server's.
+TEST(PgServer, AGroupsLookupOfOneRowIsWorkedOutBesideItsTablesRows)
+{
+    testsupport::TempDir tmp;
+    const core::DeploymentSettings local = pgtest::createEmbeddedTwin(tmp.filePath(QStringLiteral("db")));
+    auto embedded = server::connect(tmp.filePath(QStringLiteral("db")), local.user, local.password);
+    const core::DeploymentSettings user = pgtest::settings(QStringLiteral("notaentrada.ini"));
+    auto postgres = server::connect(pgtest::clusterDir(), user.user, user.password);
+    rows(embedded->driver(), embedded->translate(QStringLiteral("SET ROLE KORVA_USER IDENTIFIED BY %1").arg(local.rolePassword), {}));
+    rows(postgres->driver(), postgres->translate(QStringLiteral("SET ROLE KORVA_USER IDENTIFIED BY %1").arg(user.rolePassword), {}));
+
+    const QString text = QStringLiteral(
+        "SELECT N.SEQUENCIAL_NOTA_ENTRADA, I.CODIGO_MATERIAL, SUM(I.QUANTIDADE), "
+        "(SELECT TE.SEQUENCIAL_NOTA_ENTRADA FROM KORVA_MAT.TRIBUTACAO_ENTRADA TE WHERE TE.SEQUENCIAL_NOTA_ENTRADA = N.SEQUENCIAL_NOTA_ENTRADA "
+        "AND TE.CODIGO_NATUREZA_OPERACAO IN (SELECT NOP.CODIGO_NATUREZA_OPERACAO FROM KORVA_MAT.NATUREZA_OPERACAO NOP) AND ROWNUM <= 1) "
+        "FROM KORVA_MAT.NOTA_ENTRADA N JOIN KORVA_MAT.ITEM_ENTRADA I ON I.SEQUENCIAL_NOTA_ENTRADA = N.SEQUENCIAL_NOTA_ENTRADA "
+        "GROUP BY N.SEQUENCIAL_NOTA_ENTRADA, I.CODIGO_MATERIAL ORDER BY 1, 2");
+    const QString translated = postgres->translate(text, {});
+    EXPECT_TRUE(translated.contains(QLatin1String("min(korva_lateral.korva_v1)"))) << translated.toStdString();
+    const auto want = rows(embedded->driver(), embedded->translate(text, {}));
+    const auto have = rows(postgres->driver(), translated);
+    ASSERT_EQ(have.size(), want.size());
+    ASSERT_GT(have.size(), 300u);
+    int withoutLookup = 0;
+    for (size_t i = 0; i < have.size(); ++i) {
+        for (size_t k = 0; k < have[i].size(); ++k)
+            EXPECT_EQ(have[i][k].toDouble(), want[i][k].toDouble()) << "row " << i << " column " << k;
+        withoutLookup += have[i][3].isNullOrEmpty() ? 1 : 0;
+    }
+    EXPECT_LT(withoutLookup, int(have.size()));
 }
 
 TEST(PgServer, AReadKeepsItsSnapshotWhileAnotherSessionWrites)

@@ -128,6 +128,24 @@ const std::vector<Case>& cases()
          "UNION ALL SELECT 'a', 'x' FROM DUAL UNION ALL SELECT 'b', 'x' FROM DUAL UNION ALL SELECT 'a', 'y' FROM DUAL) T "
          "GROUP BY T.G, T.H ORDER BY T.G, R",
          {}, "a|(null)|1|1;a|x|2|1;a|y|3|2;b|x|1|1;b|y|2|1"},
+        // A grouping query's subqueries over its grouped columns: of one row
+        // (ROWNUM, an aggregate) and unable to fail, worked out beside the
+        // rows on PostgreSQL; their values the group's, null where no row.
+        {"GroupsSubqueriesOfOneRow", {},
+         "SELECT T.G, COUNT(*), (SELECT U.H FROM (SELECT 'a' G, 'um' H FROM DUAL UNION ALL SELECT 'b', 'dois' FROM DUAL) U "
+         "WHERE U.G = T.G AND ROWNUM <= 1), (SELECT MAX(U.D) FROM (SELECT 'a' G, DATE '2026-01-05' D FROM DUAL) U WHERE U.G = T.G), "
+         "(SELECT COUNT(*) FROM " + view + " V WHERE V.N <= T.N) FROM "
+         "(SELECT 'a' G, 1 N FROM DUAL UNION ALL SELECT 'a', 1 FROM DUAL UNION ALL SELECT 'b', 2 FROM DUAL UNION ALL SELECT 'c', 3 FROM DUAL) T "
+         "GROUP BY T.G, T.N ORDER BY 1",
+         {}, "a|2|um|2026-01-05 00:00:00|1;b|1|dois|(null)|2;c|1|(null)|(null)|3"},
+        // Ones that would fail on a group HAVING leaves out (a conversion, two
+        // rows) stay with the groups: the statement runs.
+        {"GroupsSubqueriesThatMayFailOnlyForTheirGroups", {},
+         "SELECT T.G, COUNT(*), (SELECT 1 FROM DUAL WHERE T.G = 1 AND ROWNUM <= 1), "
+         "(SELECT U.N FROM (SELECT 'x' G, 1 N FROM DUAL UNION ALL SELECT 'x', 2 FROM DUAL) U WHERE U.G = T.G) FROM "
+         "(SELECT '1' G FROM DUAL UNION ALL SELECT 'x' FROM DUAL UNION ALL SELECT 'x' FROM DUAL) T "
+         "GROUP BY T.G HAVING COUNT(*) < 2 ORDER BY 1",
+         {}, "1|1|1|(null)"},
         {"WmConcat", {}, "SELECT WM_CONCAT(N), (SELECT LENGTH(WM_CONCAT(N)) FROM " + view + ") FROM (SELECT 7 N FROM DUAL)", {}, "7|5"},
         // Refused alike.
         {"GroupingCheck", {}, "SELECT N, COUNT(*) FROM (SELECT 1 N, 2 M FROM DUAL) GROUP BY M", {}, "ORA-00979"},
