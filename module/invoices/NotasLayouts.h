@@ -4,6 +4,7 @@
 #include "platform/report/Report.h"
 
 #include <functional>
+#include <unordered_set>
 
 class NotasQueries;
 
@@ -65,6 +66,7 @@ private:
     Opcoes m_opcoes;
     double m_totalProprio = 0.0;  // used when the dialog gives no field
     double* m_totalProdutos;
+    std::unordered_set<double> m_notasSomadas; // invoices (by internal key) in this run's total
 
     // Pipelines first: the layouts refer to them.
     report::Pipeline m_ppBDENotasData;

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 namespace planilha_notas {
@@ -232,8 +233,9 @@ public:
         return i;
     }
 
-    // The next row; linhaNaNota > 1 marks an invoice's further lines.
-    void linha(const std::vector<core::Any>& valores, int linhaNaNota)
+    // The next row; linhaNaNota > 1 marks an invoice's further lines;
+    // somaNota: the row adds its invoice's values to the totals.
+    void linha(const std::vector<core::Any>& valores, int linhaNaNota, bool somaNota)
     {
         if (m_linhas >= Spreadsheet::maxRow() - 8)
             throw core::Error(notas::tr("O relatório tem linhas demais para uma planilha (%1).").arg(m_linhas));
@@ -242,7 +244,7 @@ public:
             const Coluna& c = m_colunas[i];
             const core::Any& v = valores[i];
             escreve(m_xlsx, m_folha, row, int(i), c.tipo, v);
-            if (c.soma == Soma::Linhas || (c.soma == Soma::PorNota && linhaNaNota == 1))
+            if (c.soma == Soma::Linhas || (c.soma == Soma::PorNota && somaNota))
                 m_somas[i] += v.isNullOrEmpty() ? 0.0 : v.toDouble();
         }
         if (m_marcaLinha)
@@ -377,7 +379,7 @@ void detalhes(db::Query& detalhe, Folha& folha, const std::vector<core::Any>& ch
     for (; !detalhe.eof(); detalhe.next()) {
         for (size_t i = 0; i < indices.size(); ++i)
             valores[chave.size() + i] = detalhe.currentValue(indices[i]);
-        folha.linha(valores, 1);
+        folha.linha(valores, 1, true);
     }
 }
 
@@ -470,6 +472,10 @@ Resultado grava(RequisicaoNotas& requisicao, const RelatorioAberto& aberto, cons
     std::vector<std::vector<double>> somasImposto(2, std::vector<double>(principal.colunas().size(), 0.0));
     core::Any notaAtual;
     int linhaNaNota = 0;
+    // Two invoices of one day, company, supplier and number take turns in
+    // the statements' order: an invoice's lines may come in more than one
+    // run, and only its first run adds to the totals and lists its instalments.
+    std::unordered_set<QString> notasVistas;
     for (; !consulta.eof(); consulta.next()) {
         const core::Any seq = consulta.currentValue(sequencial);
         const bool novaNota = linhaNaNota == 0 || seq.toText() != notaAtual.toText();
@@ -479,6 +485,7 @@ Resultado grava(RequisicaoNotas& requisicao, const RelatorioAberto& aberto, cons
         } else {
             ++linhaNaNota;
         }
+        const bool primeiraVez = novaNota && notasVistas.insert(seq.toText()).second;
         for (size_t i = 0; i < indices.size(); ++i) {
             core::Any v = consulta.currentValue(indices[i]);
             if (principal.colunas()[i].daNota) {
@@ -491,7 +498,7 @@ Resultado grava(RequisicaoNotas& requisicao, const RelatorioAberto& aberto, cons
             }
             valores[i] = std::move(v);
         }
-        principal.linha(valores, linhaNaNota);
+        principal.linha(valores, linhaNaNota, primeiraVez);
         if (tipo >= 0) {
             const QString imposto = valores[size_t(tipo)].toText();
             const int k = imposto == QLatin1String("ICMS") ? 0 : imposto == QLatin1String("IPI") ? 1 : -1;
@@ -505,7 +512,7 @@ Resultado grava(RequisicaoNotas& requisicao, const RelatorioAberto& aberto, cons
             std::vector<core::Any> chaveNota;
             for (int c : chave)
                 chaveNota.push_back(consulta.currentValue(c));
-            if (folhaVencimentos && novaNota)
+            if (folhaVencimentos && primeiraVez)
                 detalhes(q.Q_Vencimentos, *folhaVencimentos, chaveNota, indicesVencimentos, true);
             if (folhaBens && !consulta.currentValue(indicesItem[1]).isNullOrEmpty()) {
                 for (int c : indicesItem)

@@ -166,6 +166,7 @@ void NotasLayouts::ppRelNotasItensBeforePrint()
     // reprint from the preview included.
     ppSR_DadosPatrimonial->setVisible(exibePatrimonial());
     *m_totalProdutos = 0.0;
+    m_notasSomadas.clear();
     carregaLogotipo(*ppImage3);
 }
 
@@ -183,7 +184,12 @@ void NotasLayouts::ppGroupHeaderBand3BeforePrint()
 
 void NotasLayouts::ppGroupHeaderBand3AfterPrint()
 {
-    // Once per invoice, whatever its number of items.
+    // Once per invoice, whatever its number of items. Two invoices of one
+    // day, company, supplier and number (of different series) may take
+    // turns in the statement's order, material by material, so an invoice
+    // can open more than one block: only its first adds its total.
+    if (!m_notasSomadas.insert(numero(m_ppBDENotasItens, QStringLiteral("SEQUENCIAL_NOTA_ENTRADA"))).second)
+        return;
     *m_totalProdutos += numero(m_ppBDENotasItens, QStringLiteral("TOTAL_NOTA"));
 }
 

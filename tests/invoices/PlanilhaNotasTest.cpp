@@ -299,6 +299,47 @@ TEST_F(PlanilhaNotasTest, ItemisedSheetWithInstalmentsAndAssetRecords)
     EXPECT_EQ(b.linha(1).at(b.coluna(QStringLiteral("Material"))), QStringLiteral("10"));
 }
 
+// Two invoices of one day, company, supplier and number (series 1 and 2) take
+// turns in the itemised order, material by material: each counts once in the
+// totals, as in the report's "Total Geral", and its instalments are listed once.
+TEST_F(PlanilhaNotasTest, InvoicesTakingTurnsCountOnce)
+{
+    db.material(15, QStringLiteral("Porca"), QStringLiteral("UN"));
+    const qint64 c = db.nota({.numero = 9, .serie = QStringLiteral("1"), .entrada = QDate(2026, 6, 1), .valorTotal = 300.0});
+    const qint64 d = db.nota({.numero = 9, .serie = QStringLiteral("2"), .entrada = QDate(2026, 6, 1), .valorTotal = 40.0});
+    db.item(c, {.material = 10, .quantidade = 1.0, .valorUnitario = 1.0, .mercadoria = 1.0});
+    db.item(d, {.material = 15, .quantidade = 1.0, .valorUnitario = 1.0, .mercadoria = 1.0});
+    db.item(c, {.material = 20, .quantidade = 1.0, .valorUnitario = 1.0, .mercadoria = 1.0});
+    db.titulo(c, 300.0, QDate(2026, 7, 1));
+
+    RequisicaoNotas r(db.database());
+    PedidoNotas p = ano(1);
+    p.vencimentos = true;
+    const RelatorioAberto aberto = r.abre(p);
+    testsupport::app();
+    {
+        std::unique_ptr<report::ReportRun> run = aberto.layout.createRun();
+        ASSERT_GE(run->pageCount(), 1);
+    }
+    ASSERT_DOUBLE_EQ(r.totalProdutos(), 1000.0 + 250.75 + 300.0 + 40.0);
+
+    const QString arquivo = tmp.filePath(QStringLiteral("itens.xlsx"));
+    EXPECT_EQ(planilha_notas::grava(r, aberto, arquivo).linhas, 6);
+    const QList<Folha> folhas = lePlanilha(arquivo);
+    ASSERT_GE(folhas.size(), 3);
+    const Folha& f = folhas[0];
+    ASSERT_EQ(f.linhas.size(), 1 + 6 + 1);
+    QStringList series;
+    for (int linha = 4; linha <= 6; ++linha)
+        series << f.linha(linha).at(f.coluna(QStringLiteral("Série")));
+    ASSERT_EQ(series, (QStringList{"1", "2", "1"})) << "the invoices of number 9 take turns";
+    EXPECT_DOUBLE_EQ(f.numero(7, QStringLiteral("Valor Total")), r.totalProdutos());
+    const Folha& v = folhas[2];
+    ASSERT_EQ(v.nome, QStringLiteral("Vencimentos"));
+    ASSERT_EQ(v.linhas.size(), 1 + 3 + 1) << "invoice 7's two instalments and invoice 9's one, once each, and the total";
+    EXPECT_DOUBLE_EQ(v.numero(4, QStringLiteral("Valor")), 1300.0);
+}
+
 TEST_F(PlanilhaNotasTest, WithoutInstalmentsOrAssetsNoSheetsForThem)
 {
     RequisicaoNotas r(db.database());

@@ -332,6 +332,30 @@ TEST_F(ItensTest, ItemsContinuingOnTheNextPageGoWithoutTheInvoiceHeader)
     EXPECT_EQ(total.textoTerminaEm(kMargemEsq + 124.89), QStringLiteral("100"));
 }
 
+// Two invoices of one day, company, supplier and number (series 1 and 2)
+// take turns in the statement's order, material by material: the first opens
+// two blocks, yet each invoice's total counts once in "Total Geral".
+TEST_F(ItensTest, InvoicesTakingTurnsCountOnceInTheGrandTotal)
+{
+    db.basico();
+    db.material(10, QStringLiteral("Parafuso"));
+    db.material(11, QStringLiteral("Porca"));
+    db.material(12, QStringLiteral("Arruela"));
+    const qint64 a = db.nota({.numero = 600, .serie = QStringLiteral("1"), .valorTotal = 1000.10});
+    const qint64 b = db.nota({.numero = 600, .serie = QStringLiteral("2"), .valorTotal = 20.02});
+    for (const auto& [nota, material] : std::vector<std::pair<qint64, int>>{{a, 10}, {b, 11}, {a, 12}})
+        db.item({.nota = nota, .numero = material, .material = material, .almoxarifado = 1, .quantidade = 1,
+                 .valorUnitario = 1, .mercadoria = 1});
+
+    Paginas p = roda();
+    ASSERT_EQ(p.count, 1);
+    ASSERT_EQ(blocos(p.page(0)).size(), 3u) << p.dump(0).toStdString();
+    EXPECT_DOUBLE_EQ(total_produtos, 1020.12);
+    const auto geral = p.page(0).findText(QStringLiteral("Total Geral"));
+    ASSERT_TRUE(geral);
+    EXPECT_EQ(linhaEm(p.page(0), geral->y).textoTerminaEm(kMargemEsq + 173.83), QStringLiteral("1.020,12"));
+}
+
 // An item and its reversal (same material, warehouse and unit value) net to
 // zero quantity: the report prints, that row valued at the sum of the two,
 // every other row as before.
