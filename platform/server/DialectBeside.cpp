@@ -157,15 +157,10 @@ QString Translator::besideTheRow(QStringList& lateral, const QString& sql, const
 
 Ex Translator::scalarSubquery(const Node& n, Scope& scope)
 {
-    // The subquery's own select list resets these.
-    QStringList* const lateral = m_besideTheRow;
-    const bool inSelectList = m_inSelectList;
     const int conversions = m_failingConversions;
     const int readsFromInside = scope.readsFromInside;
     std::vector<Col> cols;
     const QString sub = query(*n.query, &scope, &cols, nullptr);
-    m_besideTheRow = lateral;
-    m_inSelectList = inSelectList;
     if (cols.size() > 1)
         oraRaise("ORA-00913", QStringLiteral("too many values"));
     Ex e{QLatin1Char('(') + sub + QLatin1Char(')'), cols.empty() ? VK::Unknown : cols[0].kind};
@@ -178,9 +173,9 @@ Ex Translator::scalarSubquery(const Node& n, Scope& scope)
     const bool grouped = scope.groupTerms && scope.groupFree == 0;
     const bool correlated = scope.readsFromInside != readsFromInside;
     const bool plainValue = e.kind == VK::Number || e.kind == VK::Text || e.kind == VK::Date;
-    if (lateral && inSelectList && grouped && correlated && plainValue && m_failingConversions == conversions
+    if (m_besideTheRow && m_inSelectList && grouped && correlated && plainValue && m_failingConversions == conversions
         && m_backend.readsSubqueriesBesideTheRow() && givesOneRowAtMost(*n.query) && queryRaisesNothing(*n.query))
-        e.sql = besideTheRow(*lateral, e.sql, scope);
+        e.sql = besideTheRow(*m_besideTheRow, e.sql, scope);
     return e;
 }
 

@@ -359,11 +359,8 @@ QString Translator::fromItem(const TableRef& ref, Scope& scope)
 QString Translator::core(const Core& c, Scope* outer, const std::vector<OrderItem>* orderBy, bool alone,
              std::vector<Col>* outCols, const std::vector<VK>* targetKinds)
 {
-    const bool savedInSelectList = m_inSelectList;
-    m_inSelectList = false;
-    QString out = coreBody(c, outer, orderBy, alone, outCols, targetKinds);
-    m_inSelectList = savedInSelectList;
-    return out;
+    const QScopedValueRollback<bool> inSelectList(m_inSelectList, false);
+    return coreBody(c, outer, orderBy, alone, outCols, targetKinds);
 }
 
 QString Translator::coreBody(const Core& c, Scope* outer, const std::vector<OrderItem>* orderBy, bool alone,
