@@ -8,6 +8,7 @@
 #include "platform/report/BodyRun.h"
 #include "platform/report/Layouter.h"
 #include "platform/report/Paginator.h"
+#include "platform/report/Progress.h"
 #include "platform/report/Report.h"
 
 #include <QCoreApplication>
@@ -15,6 +16,10 @@
 namespace report {
 
 PageSource::~PageSource() = default;
+
+Cancelled::~Cancelled() = default;
+
+Progress::~Progress() = default;
 
 void PageSource::release(int) {}
 
@@ -49,6 +54,7 @@ struct ReportRun::State {
     std::unique_ptr<BodyRun> main;
     std::vector<std::unique_ptr<Page>> pages; // null once released
     bool keepPages = true;
+    Progress* progress = nullptr;
     bool done = false;
     bool failed = false;
 
@@ -124,6 +130,11 @@ size_t ReportRun::cacheBytes() const
     return total;
 }
 
+void ReportRun::setProgress(Progress* progress)
+{
+    d->progress = progress;
+}
+
 void ReportRun::setKeepPages(bool keep)
 {
     d->keepPages = keep;
@@ -149,6 +160,9 @@ const Page* ReportRun::page(int index)
             throw core::Error(QCoreApplication::translate("report", "O relatório desta execução não existe mais."));
         if (!d->report.isCurrentRun(this))
             throw core::Error(QCoreApplication::translate("report", "Esta execução do relatório foi substituída por uma execução mais recente."));
+        // Between steps nothing is half done: a stop here leaves the run whole.
+        if (d->progress)
+            d->progress->pagesMade(int(d->pages.size()));
         try {
             d->step();
         } catch (...) {

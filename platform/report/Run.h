@@ -10,6 +10,7 @@
 
 namespace report {
 
+class Progress;
 class Report;
 
 // Pages to show, print or write: a run of a report or an archive read back.
@@ -66,6 +67,10 @@ public:
     bool isRetired() const;
     // Pages the engine has begun: the finished ones and the one being filled.
     int startedPageCount() const;
+
+    // Told before each step of the run; may stop it there (Cancelled), which
+    // leaves the run able to go on. Null for none; the caller keeps it.
+    void setProgress(Progress* progress);
 
     // Told each time a page has been generated, with its number (from 1).
     std::function<void(int)> pageGenerated;

@@ -1,5 +1,7 @@
 #include "RelatorioSemTela.h"
 
+#include "BarraProgresso.h"
+
 #include "host/HostOptions.h"
 #include "host/HostSession.h"
 #include "module/data/Traducao.h"
@@ -11,12 +13,12 @@
 #include "module/library/Module.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Errors.h"
+#include "platform/db/DataSet.h"
 #include "platform/report/Archive.h"
 #include "platform/report/Output.h"
 #include "platform/report/Report.h"
 #include "platform/report/Run.h"
 
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <climits>
 #include <cstdio>
@@ -129,15 +131,10 @@ int imprime(const OpcoesNotas& o)
         for (const QString& nome : NotasQueries::nomes().mid(0, 4))
             requisicao.consultas().consulta(nome).setUniDirectional(true);
         const RelatorioAberto aberto = requisicao.abre(pedidoDasOpcoes(o));
-        QElapsedTimer relogio;
-        relogio.start();
-        qint64 ultimoAviso = 0;
-        const planilha_notas::Resultado r = planilha_notas::grava(requisicao, aberto, arquivo, [&](qint64 linhas) {
-            if (relogio.elapsed() - ultimoAviso >= 1000) {
-                ultimoAviso = relogio.elapsed();
-                erro(QStringLiteral("%1 linhas gravadas...").arg(linhas));
-            }
-        });
+        BarraProgresso barra;
+        const planilha_notas::Resultado r =
+            planilha_notas::grava(requisicao, aberto, arquivo, [&](qint64 linhas) { barra.linhas(linhas); });
+        barra.termina();
         // The file is written all the same: its sheets show what was asked.
         if (r.linhas == 0)
             erro(NotasLayouts::mensagemSemNotas());
@@ -153,16 +150,11 @@ int imprime(const OpcoesNotas& o)
         dados->dataSet()->setUniDirectional(true);
     std::unique_ptr<report::ReportRun> run = aberto.layout.createRun();
     run->setKeepPages(false);
-    QElapsedTimer relogio;
-    relogio.start();
-    qint64 ultimoAviso = 0;
-    run->pageGenerated = [&](int pagina) {
-        if (relogio.elapsed() - ultimoAviso >= 1000) {
-            ultimoAviso = relogio.elapsed();
-            erro(QStringLiteral("%1 páginas geradas...").arg(pagina));
-        }
-    };
+    BarraProgresso barra;
+    const db::DataSet* linhas = aberto.layout.pipeline() ? aberto.layout.pipeline()->dataSet() : nullptr;
+    run->pageGenerated = [&](int pagina) { barra.paginas(pagina, linhas ? qint64(linhas->recNo()) + 1 : -1); };
     const int paginas = gravaPaginas(*run, o.tipoSaida, arquivo);
+    barra.termina();
     // The file is written all the same: its page shows what was asked.
     if (NotasLayouts::semNotas(aberto.layout))
         erro(NotasLayouts::mensagemSemNotas());
