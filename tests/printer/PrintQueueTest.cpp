@@ -22,7 +22,9 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QToolButton>
 #include <QPrinterInfo>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -148,9 +150,11 @@ protected:
             SCOPED_TRACE(page);
             const QString text = testsupport::pdfPageText(pdf, page - first + 1);
             EXPECT_EQ(testsupport::textsMissing(*run->page(page - 1), text), QStringList()) << text.toStdString();
-            // The rows in the order printed.
+            // The rows in the order printed (a turned page gives its words a
+            // line each).
+            const QString flat = text.simplified();
             QStringList printed, expected;
-            for (auto m = name.globalMatch(text); m.hasNext();)
+            for (auto m = name.globalMatch(flat); m.hasNext();)
                 printed << m.next().captured();
             for (const QString& t : run->page(page - 1)->textStrings())
                 if (name.match(t).hasMatch())

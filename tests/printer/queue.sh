@@ -75,6 +75,8 @@ PreserveJobHistory Yes
   Allow localhost
 </Location>
 <Policy default>
+  JobPrivateAccess all
+  JobPrivateValues none
   <Limit All>
     Order deny,allow
   </Limit>
@@ -124,6 +126,8 @@ until [ -S "$dir/cups.sock" ] && lpstat -h "$dir/cups.sock" -r >/dev/null 2>&1; 
     fi
     sleep 0.1
 done
-lpadmin -h "$dir/cups.sock" -p KorvaPDF -E -v cups-pdf:/ -P "$ppd" 2>/dev/null
+# The PDF printer takes PostScript: made by pdftocairo, the pages keep their
+# texts readable (the default converter loses the fonts' character maps).
+lpadmin -h "$dir/cups.sock" -p KorvaPDF -E -v cups-pdf:/ -P "$ppd" -o pdftops-renderer-default=pdftocairo 2>/dev/null
 lpadmin -h "$dir/cups.sock" -d KorvaPDF
 echo "print queue KorvaPDF in $dir (socket $dir/cups.sock, port $port)"
