@@ -146,24 +146,28 @@ protected:
     static void SetUpTestSuite()
     {
         s_tmp = new testsupport::TempDir;
-        // The postgres user works in the server's folder below this one.
-        QFile::setPermissions(s_tmp->path(), QFile::permissions(s_tmp->path()) | QFileDevice::ExeGroup | QFileDevice::ExeOther);
-        s_site = new SiteServer(s_tmp->filePath(QStringLiteral("site")));
+        // The postgres user works in the server's folder, out of the checkout.
+        s_serverFolder = new pgtest::PrivateServerFolder;
+        s_site = new SiteServer(s_serverFolder->filePath(QStringLiteral("site")));
     }
     static void TearDownTestSuite()
     {
         delete s_site;
         s_site = nullptr;
+        delete s_serverFolder;
+        s_serverFolder = nullptr;
         delete s_tmp;
         s_tmp = nullptr;
     }
     void SetUp() override { ASSERT_NE(s_site, nullptr) << "the site's server did not start"; }
 
     static testsupport::TempDir* s_tmp;
+    static pgtest::PrivateServerFolder* s_serverFolder;
     static SiteServer* s_site;
 };
 
 testsupport::TempDir* CreateUrl::s_tmp = nullptr;
+pgtest::PrivateServerFolder* CreateUrl::s_serverFolder = nullptr;
 SiteServer* CreateUrl::s_site = nullptr;
 
 TEST_F(CreateUrl, AnAddressWithAPasswordIsRefusedBeforeAnyConnection)

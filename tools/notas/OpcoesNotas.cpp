@@ -38,7 +38,7 @@ std::optional<QDate> data(const QString& texto)
 QString OpcoesNotas::uso()
 {
     return QStringLiteral(
-        "uso: korva-notas [--db PASTA] [--empresa N] [--fornecedor CODIGO] [--nota N]\n"
+        "uso: korva-notas [--db PASTA|ARQUIVO] [--empresa N] [--fornecedor CODIGO] [--nota N]\n"
         "                 [--inicial dd/mm/aaaa] [--final dd/mm/aaaa] [--categorias 3,7] [--empenhos 12,15]\n"
         "                 [--tipo notas|itens] [--agrupamento data|fornecedor|nota]\n"
         "                 [--vencimentos] [--patrimonio] [--idioma 1|2|3] --saida ARQUIVO\n"
@@ -49,6 +49,7 @@ QString OpcoesNotas::uso()
         "Códigos (--empresa, --fornecedor, --nota, --categorias, --empenhos) só com algarismos, de 1 até o\n"
         "maior que a coluna guarda (empresa e categoria 999999; fornecedor, nota e empenho 9999999999).\n"
         "--db PASTA é o banco lido; as configurações de implantação dão só o usuário e as senhas.\n"
+        "--db ARQUIVO: as configurações de uma estação (korva-server user add), que dizem também o servidor.\n"
         "Sem --db vale $NOTAS_DEMO_DB ou o banco de demonstração demo/db.\n"
         "Saída 0: relatório gravado; 1: filtro recusado pelo relatório ou erro do banco ou do arquivo;\n"
         "2: uso incorreto.\n");

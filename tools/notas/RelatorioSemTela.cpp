@@ -162,7 +162,9 @@ int imprime(const OpcoesNotas& o)
     return 0;
 }
 
-int executa(const OpcoesNotas& o, HostSession& sessao)
+} // namespace
+
+int geraRelatorioNaSessao(const OpcoesNotas& o, HostSession& sessao)
 {
     ModuloIniciado modulo(sessao, o.idioma);
     // Reported while the module's connection is there to word the error.
@@ -176,8 +178,6 @@ int executa(const OpcoesNotas& o, HostSession& sessao)
     return 1;
 }
 
-} // namespace
-
 int geraRelatorio(const OpcoesNotas& o, const QString& pastaDoPrograma)
 {
     const QString pasta = o.db.isEmpty() ? HostOptions::defaultDatabaseFolder(pastaDoPrograma) : o.db;
@@ -186,7 +186,7 @@ int geraRelatorio(const OpcoesNotas& o, const QString& pastaDoPrograma)
         // its logo heads the pages; company 1 otherwise, as the host starts.
         const int empresa = o.empresa && *o.empresa > 0 && *o.empresa <= INT_MAX ? int(*o.empresa) : 1;
         HostSession sessao(pasta, empresa);
-        return executa(o, sessao);
+        return geraRelatorioNaSessao(o, sessao);
     } catch (const std::exception& e) {
         // No session: no server to word the error.
         erro(mensagem_erro::texto(e));
