@@ -356,6 +356,36 @@ TEST_F(ItensTest, InvoicesTakingTurnsCountOnceInTheGrandTotal)
     EXPECT_EQ(linhaEm(p.page(0), geral->y).textoTerminaEm(kMargemEsq + 173.83), QStringLiteral("1.020,12"));
 }
 
+// Box quantities have no display format: their sums print in the general
+// number format, and add as the decimals they are. 24 boxes of 3.337 (and
+// 33 of 2.3) added in binary would print 80,0880000000001 (75,8999999999999).
+TEST_F(ItensTest, BoxQuantitySumsAddExactlyAndPrintInTheGeneralFormat)
+{
+    db.basico();
+    const std::pair<int, double> notas[] = {{24, 3.337}, {33, 2.3}};
+    int material = 100;
+    for (const auto& [itens, caixas] : notas) {
+        const qint64 n = db.nota({.numero = 800 + material, .valorTotal = 10.0});
+        for (int i = 0; i < itens; ++i, ++material) {
+            db.material(material, QStringLiteral("Material %1").arg(material));
+            db.item({.nota = n, .numero = i + 1, .material = material, .almoxarifado = 1, .quantidade = 1,
+                     .quantidadeCaixa = caixas, .valorUnitario = 1, .mercadoria = 1});
+        }
+    }
+
+    Paginas p = roda();
+    QStringList subtotais;
+    QString geral;
+    for (int i = 0; i < p.count; ++i) {
+        for (const auto& rotulo : todos(p.page(i), QStringLiteral("Subtotal")))
+            subtotais << linhaEm(p.page(i), rotulo.y).textoTerminaEm(kMargemEsq + 124.89);
+        for (const auto& rotulo : todos(p.page(i), QStringLiteral("Total Geral")))
+            geral = linhaEm(p.page(i), rotulo.y).textoTerminaEm(kMargemEsq + 124.89);
+    }
+    EXPECT_EQ(subtotais, (QStringList{QStringLiteral("80,088"), QStringLiteral("75,9")}));
+    EXPECT_EQ(geral, QStringLiteral("155,988"));
+}
+
 // An item and its reversal (same material, warehouse and unit value) net to
 // zero quantity: the report prints, that row valued at the sum of the two,
 // every other row as before.
