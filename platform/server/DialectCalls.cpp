@@ -281,7 +281,7 @@ Ex Translator::call(const Node& n, Scope& scope)
     }
     if (fn == QLatin1String("ABS") || fn == QLatin1String("SIGN")) {
         checkArgs(n, fn, 1, 1);
-        return Ex{fn.toLower() + QLatin1Char('(') + numArg(0) + QLatin1Char(')'), VK::Number};
+        return Ex{m_backend.function(fn.toLower(), {numArg(0)}), VK::Number};
     }
     if (fn == QLatin1String("MOD") || fn == QLatin1String("POWER")) {
         checkArgs(n, fn, 2, 2);

@@ -148,8 +148,15 @@ QString Translator::condition(const Node& n, Scope& scope)
         std::vector<const Node*> terms;
         flatten(n, n.kind, terms);
         QStringList parts;
+        const int conversions = m_failingConversions;
         for (const Node* k : terms)
             parts << condition(*k, scope);
+        // A conversion that may fail is tried on every row the condition is
+        // tried on, whatever its other terms give and in whatever order the
+        // engine takes them: both sides of AND and OR are worked out, and the
+        // result follows Oracle's three-valued logic.
+        if (m_failingConversions != conversions)
+            return m_backend.function(n.kind == NK::And ? QStringLiteral("korva_all") : QStringLiteral("korva_any"), parts) + QStringLiteral(" = 1");
         return QLatin1Char('(') + parts.join(n.kind == NK::And ? QStringLiteral(" AND ") : QStringLiteral(" OR ")) + QLatin1Char(')');
     }
     case NK::Not: {
