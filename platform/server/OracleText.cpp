@@ -732,8 +732,13 @@ QString formatNumber(double value, const QString& format, const Nls& nls)
     case Sign::Trailing: out = body + (negative ? QLatin1Char('-') : QLatin1Char('+')); break;
     case Sign::Minus: out = body + (negative ? QLatin1Char('-') : QLatin1Char(' ')); break;
     }
-    if (fm)
+    if (fm) {
         out = out.trimmed();
+        // Zero in fill mode keeps its units digit: "0," rather than ",".
+        if (!negative && intPart.isEmpty() && intDigits > 0 && fracPart.count(QLatin1Char('0')) == fracPart.size()
+            && (out.isEmpty() || !out[0].isDigit()))
+            out.prepend(QLatin1Char('0'));
+    }
     return out;
 }
 

@@ -101,46 +101,64 @@ bool DifferentialChecker::differs(const Piece& statement, Answer* embedded, Answ
     return !(a == b);
 }
 
+namespace {
+
+// Every piece of a tree by its path of part indexes, the root first.
+void paths(const Piece& p, std::vector<int>& path, std::vector<std::vector<int>>& out)
+{
+    out.push_back(path);
+    for (size_t i = 0; i < p.parts.size(); ++i) {
+        path.push_back(int(i));
+        paths(p.parts[i], path, out);
+        path.pop_back();
+    }
+}
+
+Piece& at(Piece& root, const std::vector<int>& path)
+{
+    Piece* p = &root;
+    for (int i : path)
+        p = &p->parts[size_t(i)];
+    return *p;
+}
+
+} // namespace
+
 Piece DifferentialChecker::minimise(const Piece& statement)
 {
     // Greedy: replace any piece by one of its own parts of the same kind, or
-    // by the simplest piece of its kind, while the difference stays.
+    // by the simplest piece of its kind, while the difference stays; after
+    // each success the tree is walked again.
     Piece best = statement;
     bool smaller = true;
     int trials = 0;
     while (smaller && trials < 400) {
         smaller = false;
-        std::vector<Piece*> stack{&best};
-        std::vector<Piece*> all;
-        while (!stack.empty()) {
-            Piece* p = stack.back();
-            stack.pop_back();
-            all.push_back(p);
-            for (Piece& k : p->parts)
-                stack.push_back(&k);
-        }
-        for (Piece* p : all) {
-            if (p->kind == Kind::Statement)
+        std::vector<std::vector<int>> all;
+        std::vector<int> path;
+        paths(best, path, all);
+        for (const std::vector<int>& where : all) {
+            const Piece current = at(best, where);
+            if (current.kind == Kind::Statement)
                 continue;
             std::vector<Piece> candidates;
-            for (const Piece& k : p->parts)
-                if (k.kind == p->kind)
+            for (const Piece& k : current.parts)
+                if (k.kind == current.kind)
                     candidates.push_back(k);
-            const Piece simplest = StatementGenerator::simplest(p->kind);
-            if (p->text() != simplest.text())
+            const Piece simplest = StatementGenerator::simplest(current.kind);
+            if (current.text() != simplest.text())
                 candidates.push_back(simplest);
             for (const Piece& c : candidates) {
-                const Piece saved = *p;
-                *p = c;
+                at(best, where) = c;
                 ++trials;
                 if (differs(best)) {
                     smaller = true;
                     break;
                 }
-                *p = saved;
+                at(best, where) = current;
             }
-            if (smaller)
-                break; // the tree changed: walk it again
+            if (smaller || trials >= 400)
+                break;
         }
     }
     return best;

@@ -90,6 +90,9 @@ Piece StatementGenerator::simplest(Kind kind)
 Piece StatementGenerator::column(Kind kind)
 {
     const std::vector<const char*>& list = kind == Kind::Number ? m_table->numbers : kind == Kind::Text ? m_table->texts : m_table->dates;
+    if (list.empty()) // the table has no column of the kind
+        return kind == Kind::Text ? leaf(kind, quoted(kTexts[pick(int(kTexts.size()))]))
+                                  : leaf(kind, QStringLiteral("DATE '%1'").arg(kDates[pick(int(kDates.size()))]));
     return leaf(kind, QStringLiteral("A.") + QLatin1String(list[size_t(pick(int(list.size())))]));
 }
 
@@ -173,7 +176,7 @@ Piece StatementGenerator::text(int depth)
 Piece StatementGenerator::date(int depth)
 {
     if (depth <= 0 || chance(30)) {
-        if (m_table && !m_table->dates.empty() && chance(60))
+        if (m_table && chance(60))
             return column(Kind::Date);
         return leaf(Kind::Date, QStringLiteral("DATE '%1'").arg(kDates[pick(int(kDates.size()))]));
     }

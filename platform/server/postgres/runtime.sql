@@ -43,9 +43,10 @@ $$;
 
 -- ---- errors ----
 
--- STABLE, not IMMUTABLE: the planner must never run it ahead of time.
+-- VOLATILE: the planner must never run it ahead of time, not even to
+-- estimate a condition, or a statement would fail on rows it never reads.
 CREATE OR REPLACE FUNCTION korva_rt.raise_error(code text, message text) RETURNS text
-LANGUAGE plpgsql STABLE PARALLEL SAFE AS $$
+LANGUAGE plpgsql VOLATILE PARALLEL SAFE AS $$
 BEGIN
     RAISE EXCEPTION USING ERRCODE = code, MESSAGE = message;
 END
@@ -65,6 +66,13 @@ $$;
 CREATE OR REPLACE FUNCTION korva_rt.ten(k int) RETURNS numeric
 LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT ('1e' || k)::numeric $$;
 
+-- floor(log10(|n|)) exactly (log() of numeric may round up to the next whole number).
+CREATE OR REPLACE FUNCTION korva_rt.exponent(n numeric) RETURNS int
+LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$
+    SELECT CASE WHEN abs(n) < korva_rt.ten(e) THEN e - 1 WHEN abs(n) >= korva_rt.ten(e + 1) THEN e + 1 ELSE e END
+    FROM (SELECT floor(log(abs(n)))::int AS e) AS l
+$$;
+
 -- A number as the embedded server keeps a computed one: 15 significant
 -- digits (Decimal.h), nothing below NUMBER's smallest, ORA-01426 beyond its largest.
 CREATE OR REPLACE FUNCTION korva_rt.decimal15(n numeric) RETURNS numeric
@@ -74,7 +82,7 @@ LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$
         WHEN n = 0 OR abs(n) < 1e-130 THEN 0
         WHEN abs(n) >= 1e126 THEN korva_rt.raise_error('22003', 'ORA-01426: numeric overflow')::numeric
         WHEN abs(n) < 4.5e15 AND n = trunc(n) THEN n
-        ELSE trim_scale(round(n, 14 - floor(log(abs(n)))::int))
+        ELSE trim_scale(round(n, 14 - korva_rt.exponent(n)))
     END
 $$;
 
@@ -134,7 +142,7 @@ BEGIN
     IF n = 0 THEN
         RETURN '0';
     END IF;
-    e := floor(log(abs(n)))::int;
+    e := korva_rt.exponent(n);
     r := round(abs(n), 14 - e);
     IF r >= korva_rt.ten(e + 1) THEN
         e := e + 1;
@@ -187,7 +195,7 @@ $$;
 -- 'FM9.9EEEE'): one digit before the decimal character, as many after it as
 -- the model has, the exponent in two digits at least.
 CREATE OR REPLACE FUNCTION korva_rt.scientific(n numeric, fmt text) RETURNS text
-LANGUAGE plpgsql STABLE PARALLEL SAFE AS $$
+LANGUAGE plpgsql VOLATILE PARALLEL SAFE AS $$
 DECLARE
     decimals int := length(coalesce(substring(fmt FROM '[.D]([09]*)EEEE'), ''));
     e int := 0;
@@ -195,7 +203,7 @@ DECLARE
     out text;
 BEGIN
     IF n <> 0 THEN
-        e := floor(log(abs(n)))::int;
+        e := korva_rt.exponent(n);
         m := round(abs(n) / korva_rt.ten(e), decimals);
         IF m >= 10 THEN
             e := e + 1;
@@ -243,7 +251,7 @@ $$;
 
 -- With a format: its G and ',' group, its D and '.' separate the decimals.
 CREATE OR REPLACE FUNCTION korva_rt.to_number(t text, fmt text) RETURNS numeric
-LANGUAGE plpgsql STABLE PARALLEL SAFE AS $$
+LANGUAGE plpgsql VOLATILE PARALLEL SAFE AS $$
 DECLARE
     s text := btrim(t);
     dec text := CASE WHEN fmt ~* 'D' THEN korva_rt.decimal_char() ELSE '.' END;
@@ -352,7 +360,7 @@ $$;
 -- TO_CHAR(date, format), element by element as the embedded server writes it:
 -- FM toggles the padding, names in the session's language.
 CREATE OR REPLACE FUNCTION korva_rt.to_char(d timestamp, fmt text) RETURNS text
-LANGUAGE plpgsql STABLE PARALLEL SAFE AS $$
+LANGUAGE plpgsql VOLATILE PARALLEL SAFE AS $$
 DECLARE
     pt boolean := korva_rt.portuguese();
     months text[] := korva_rt.date_names('MONTH');
@@ -504,7 +512,7 @@ $$;
 -- TO_DATE(text, format) as the embedded server reads it (the session's
 -- format when none), with its errors: ORA-01858, 01861, 01843, 01847, 01839, 01830 ...
 CREATE OR REPLACE FUNCTION korva_rt.to_date(t text, fmt text) RETURNS timestamp(0)
-LANGUAGE plpgsql STABLE PARALLEL SAFE AS $$
+LANGUAGE plpgsql VOLATILE PARALLEL SAFE AS $$
 DECLARE
     months text[] := korva_rt.date_names('MONTH');
     abbrs text[] := korva_rt.date_names('MON');
@@ -613,9 +621,6 @@ BEGIN
             pos := r.next;
             IF r.value < 1 THEN
                 PERFORM korva_rt.date_error('ORA-01854', 'julian date must be between 1 and 5373484');
-            END IF;
-            IF r.value < 1721426 THEN
-                PERFORM korva_rt.date_error('ORA-01841', '(full) year must be between -4713 and +9999, and not be 0');
             END IF;
             jd := to_date(r.value::text, 'J');
             y := extract(year FROM jd);
@@ -728,7 +733,7 @@ LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT trunc(n, trunc(places)::int) $
 -- to the start of the day, week, month, quarter, year ... holding it, or
 -- (rounding) the nearer start: noon, the middle of the week, the 16th, July.
 CREATE OR REPLACE FUNCTION korva_rt.date_unit(d timestamp, unit text, rounding boolean) RETURNS timestamp(0)
-LANGUAGE plpgsql IMMUTABLE PARALLEL SAFE AS $$
+LANGUAGE plpgsql VOLATILE PARALLEL SAFE AS $$
 DECLARE
     u text := upper(coalesce(unit, 'DD'));
     day0 timestamp := date_trunc('day', d);
@@ -766,13 +771,13 @@ END
 $$;
 
 CREATE OR REPLACE FUNCTION korva_rt.trunc(d timestamp, unit text) RETURNS timestamp(0)
-LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT korva_rt.date_unit(d, unit, false) $$;
+LANGUAGE sql VOLATILE PARALLEL SAFE AS $$ SELECT korva_rt.date_unit(d, unit, false) $$;
 
 CREATE OR REPLACE FUNCTION korva_rt.trunc(d timestamp) RETURNS timestamp(0)
 LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT date_trunc('day', d) $$;
 
 CREATE OR REPLACE FUNCTION korva_rt.round(d timestamp, unit text) RETURNS timestamp(0)
-LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT korva_rt.date_unit(d, unit, true) $$;
+LANGUAGE sql VOLATILE PARALLEL SAFE AS $$ SELECT korva_rt.date_unit(d, unit, true) $$;
 
 CREATE OR REPLACE FUNCTION korva_rt.round(d timestamp) RETURNS timestamp(0)
 LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT date_trunc('day', d + interval '12 hours') $$;
