@@ -99,9 +99,9 @@ std::vector<CatalogColumn> tableColumns(sqlite3* db, const QString& schema, cons
     const QByteArray sql = QStringLiteral("PRAGMA %1.table_info(%2)").arg(quote(schema), quote(table)).toUtf8();
     if (sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr) == SQLITE_OK) {
         while (sqlite3_step(st) == SQLITE_ROW) {
-            CatalogColumn c;
-            c.name = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1))).toUpper();
-            c.kind = kindOfDeclaredType(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 2))));
+            const QString declared = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 2)));
+            const CatalogColumn c = declaredColumn(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1))).toUpper(),
+                                                   declared, kindOfDeclaredType(declared));
             if (sqlite3_column_int(st, 5) > 0)
                 keyColumns << c.name;
             cols.push_back(c);
