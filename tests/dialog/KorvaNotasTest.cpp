@@ -32,15 +32,20 @@ struct Resultado {
 
 std::unique_ptr<fixtures::DemoDatabase> s_db;
 
-Resultado korvaNotas(const QStringList& argumentos)
+QProcessEnvironment ambiente()
 {
-    QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     // The settings are the database folder's own, whatever the shell says.
     env.remove(QStringLiteral("NOTAS_SETTINGS"));
     env.remove(QStringLiteral("NOTAS_DEMO_DB"));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    p.setProcessEnvironment(env);
+    return env;
+}
+
+Resultado korvaNotas(const QStringList& argumentos)
+{
+    QProcess p;
+    p.setProcessEnvironment(ambiente());
     p.start(QStringLiteral(KORVA_NOTAS), argumentos);
     EXPECT_TRUE(p.waitForFinished(120000)) << argumentos.join(QLatin1Char(' ')).toStdString();
     Resultado r;
@@ -545,11 +550,7 @@ TEST_F(KorvaNotasTest, DrawsAProgressBarOnATerminalAndPlainLinesElsewhere)
                                                         QStringLiteral("--saida"), arquivo};
     // script gives the program a terminal for its output.
     QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("NOTAS_SETTINGS"));
-    env.remove(QStringLiteral("NOTAS_DEMO_DB"));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    p.setProcessEnvironment(env);
+    p.setProcessEnvironment(ambiente());
     p.start(script, {QStringLiteral("-qec"), QStringLiteral(KORVA_NOTAS) + QLatin1Char(' ') + argumentos.join(QLatin1Char(' ')),
                      QStringLiteral("/dev/null")});
     ASSERT_TRUE(p.waitForFinished(120000));
