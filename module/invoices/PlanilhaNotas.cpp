@@ -532,7 +532,7 @@ Resultado grava(RequisicaoNotas& requisicao, const RelatorioAberto& aberto, cons
                 detalhes(q.Q_DadosPatrimonial, *folhaBens, chaveNota, indicesBens, false);
             }
         }
-        if (progresso && principal.linhas() % 1000 == 0)
+        if (progresso && principal.linhas() % 100 == 0)
             progresso(principal.linhas());
     }
 
@@ -544,9 +544,10 @@ Resultado grava(RequisicaoNotas& requisicao, const RelatorioAberto& aberto, cons
         folhaVencimentos->totais();
     if (folhaBens)
         folhaBens->totais();
-    xlsx.commit();
-    if (progresso && principal.linhas() % 1000 != 0)
+    // Told before the file is put in place: a stop here still leaves none.
+    if (progresso && principal.linhas() % 100 != 0)
         progresso(principal.linhas());
+    xlsx.commit();
     return {principal.linhas()};
 }
 

@@ -15,7 +15,7 @@ public:
 
 // Told how a long job goes, between its steps, where it is safe to stop:
 // a run is told before each step (a page's bands), a spreadsheet every
-// thousand rows. Either may throw Cancelled, which ends the job there; a
+// hundred rows. Either may throw Cancelled, which ends the job there; a
 // run stopped that way is left as it stood and goes on when asked again.
 class Progress {
 public:

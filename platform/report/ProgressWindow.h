@@ -2,11 +2,11 @@
 
 #include "platform/report/Progress.h"
 
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QString>
 
-class QDialog;
 class QLabel;
 class QProgressBar;
 class QWidget;

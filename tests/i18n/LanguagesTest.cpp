@@ -331,8 +331,7 @@ TEST_P(Idiomas, EveryWindowShowsTheLanguageWhole)
         preview->PopupMenu1->close();
 
         // The find box open, its messages in the status line.
-        preview->activateWindow();
-        QTest::keyClick(preview, Qt::Key_F, Qt::ControlModifier);
+        preview->Localizar1->trigger();
         ASSERT_TRUE(preview->P_Localizar->isVisible());
         QTest::keyClicks(preview->P_Localizar->E_Texto, QStringLiteral("zzzz"));
         QTest::keyClick(preview->P_Localizar->E_Texto, Qt::Key_Return);

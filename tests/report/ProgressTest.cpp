@@ -10,6 +10,7 @@
 #include "platform/report/Progress.h"
 #include "platform/report/ProgressWindow.h"
 #include "support/ModalDriver.h"
+#include "support/Screenshot.h"
 #include "support/TempDir.h"
 
 #include <QApplication>
@@ -150,6 +151,7 @@ TEST(Progress, TheWindowShowsAfterHalfASecondAndItsCancelStopsTheWork)
         title = w->windowTitle();
         if (auto* label = w->findChild<QLabel*>(QStringLiteral("progressText")))
             text = label->text();
+        testsupport::saveScreenshot(w, QStringLiteral("progress"));
         testsupport::clickButton(w, QStringLiteral("Cancelar"));
     });
 
