@@ -15,6 +15,8 @@
 #include "platform/db/Session.h"
 #include "support/TempDir.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -105,5 +107,38 @@ TEST_P(ServerFault, TheReportEndsWithTheLostConnectionAndTheNextStatementLogsInA
 }
 
 INSTANTIATE_TEST_SUITE_P(Network, ServerFault, ::testing::Values("reinicio", "encerrada"));
+
+// The cluster named by a folder relative to the current one: stop stops it
+// (and says "parado" only then), the programs say it is stopped and how to
+// start it, start starts it again.
+TEST(StoppedServer, ARelativeFolderIsTheSameServerAndAStoppedOneSaysHowToStartIt)
+{
+    const QString dir = pgtest::clusterDir();
+    const QFileInfo info(dir);
+    QProcess p;
+    p.setWorkingDirectory(info.absolutePath());
+    auto at = [&](const QString& program, const QStringList& args) {
+        p.start(program, args);
+        EXPECT_TRUE(p.waitForFinished(180000));
+        return std::make_pair(p.exitCode(), QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError()));
+    };
+    const QString relative = info.fileName();
+    const QString server = QStringLiteral(KORVA_SERVER_TOOL);
+    EXPECT_EQ(at(server, {QStringLiteral("status"), relative}).first, 0);
+    const auto stopped = at(server, {QStringLiteral("stop"), relative});
+    EXPECT_EQ(stopped.first, 0) << stopped.second.toStdString();
+    EXPECT_TRUE(stopped.second.contains(QStringLiteral("parado")));
+    const auto status = at(server, {QStringLiteral("status"), relative});
+    EXPECT_EQ(status.first, 3) << status.second.toStdString();
+
+    const auto report = at(QStringLiteral(KORVA_NOTAS), {QStringLiteral("--db"), relative, QStringLiteral("--saida"),
+                                                         QDir::temp().filePath(QStringLiteral("korva-parado-%1.pdf").arg(::getpid()))});
+    EXPECT_EQ(report.first, 1);
+    EXPECT_TRUE(report.second.contains(QStringLiteral("está parado; inicie-o com: korva-server start"))) << report.second.toStdString();
+
+    const auto started = at(server, {QStringLiteral("start"), relative});
+    EXPECT_EQ(started.first, 0) << started.second.toStdString();
+    EXPECT_EQ(at(server, {QStringLiteral("status"), relative}).first, 0);
+}
 
 } // namespace

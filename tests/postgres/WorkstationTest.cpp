@@ -31,17 +31,17 @@
 
 namespace {
 
-struct Run {
+struct Outcome {
     int code = -1;
     QString out;
     QString err;
 };
 
-Run run(const QString& program, const QStringList& args)
+Outcome run(const QString& program, const QStringList& args)
 {
     QProcess p;
     p.start(program, args);
-    Run r;
+    Outcome r;
     if (!p.waitForFinished(180000)) {
         p.kill();
         p.waitForFinished();
@@ -54,7 +54,7 @@ Run run(const QString& program, const QStringList& args)
     return r;
 }
 
-Run tool(const QStringList& args)
+Outcome tool(const QStringList& args)
 {
     return run(QStringLiteral(KORVA_SERVER_TOOL), args);
 }
@@ -68,7 +68,7 @@ QString uniqueUser(const char* tag)
 // Makes a user with companies and its workstation file at file.
 void addUser(const QString& user, const QString& companies, const QString& file)
 {
-    const Run r = tool({QStringLiteral("user"), QStringLiteral("add"), pgtest::clusterDir(), user, QStringLiteral("--empresas"), companies,
+    const Outcome r = tool({QStringLiteral("user"), QStringLiteral("add"), pgtest::clusterDir(), user, QStringLiteral("--empresas"), companies,
                         QStringLiteral("--out"), file});
     ASSERT_EQ(r.code, 0) << r.out.toStdString() << r.err.toStdString();
 }
@@ -151,7 +151,7 @@ TEST(Workstation, LogsInOverTlsWithTheServerVerifiedAndRunsTheReport)
     const QString user = uniqueUser("A");
     const QString file = tmp.filePath(QStringLiteral("estacao/notaentrada.ini"));
     QDir().mkpath(QFileInfo(file).absolutePath());
-    const Run add = tool({QStringLiteral("user"), QStringLiteral("add"), pgtest::clusterDir(), user, QStringLiteral("--empresas"),
+    const Outcome add = tool({QStringLiteral("user"), QStringLiteral("add"), pgtest::clusterDir(), user, QStringLiteral("--empresas"),
                           QStringLiteral("1"), QStringLiteral("--out"), file});
     ASSERT_EQ(add.code, 0) << add.err.toStdString();
 
@@ -177,13 +177,13 @@ TEST(Workstation, LogsInOverTlsWithTheServerVerifiedAndRunsTheReport)
     EXPECT_TRUE(tls[0][1].toText() == QStringLiteral("TLSv1.2") || tls[0][1].toText() == QStringLiteral("TLSv1.3")) << tls[0][1].toText().toStdString();
 
     // The three programs take the file as they take a folder.
-    const Run sql = tool({QStringLiteral("sql"), file, QStringLiteral("SELECT CODIGO_EMPRESA FROM KORVA.EMPRESAS_PERMITIDAS")});
+    const Outcome sql = tool({QStringLiteral("sql"), file, QStringLiteral("SELECT CODIGO_EMPRESA FROM KORVA.EMPRESAS_PERMITIDAS")});
     EXPECT_EQ(sql.code, 0) << sql.err.toStdString();
     EXPECT_EQ(sql.out, QStringLiteral("CODIGO_EMPRESA\n1\n"));
-    const Run host = run(QStringLiteral(VELDORIA_HOST), {QStringLiteral("--check"), QStringLiteral("--db"), file});
+    const Outcome host = run(QStringLiteral(VELDORIA_HOST), {QStringLiteral("--check"), QStringLiteral("--db"), file});
     EXPECT_EQ(host.code, 0) << host.out.toStdString() << host.err.toStdString();
     const QString pdf = tmp.filePath(QStringLiteral("notas.pdf"));
-    const Run report = run(QStringLiteral(KORVA_NOTAS), {QStringLiteral("--db"), file, QStringLiteral("--empresa"), QStringLiteral("1"),
+    const Outcome report = run(QStringLiteral(KORVA_NOTAS), {QStringLiteral("--db"), file, QStringLiteral("--empresa"), QStringLiteral("1"),
                                                           QStringLiteral("--inicial"), QStringLiteral("01/01/2026"), QStringLiteral("--final"),
                                                           QStringLiteral("31/01/2026"), QStringLiteral("--saida"), pdf});
     EXPECT_EQ(report.code, 0) << report.err.toStdString();
@@ -207,7 +207,7 @@ TEST(Workstation, TwoUsersSeeOnlyTheirOwnCompanies)
                                                  QStringLiteral("--final"), QStringLiteral("31/12/2026"), QStringLiteral("--saida"),
                                                  tmp.filePath(QFileInfo(file).baseName() + QStringLiteral(".json"))});
     };
-    const Run mine = report(b), notMine = report(a);
+    const Outcome mine = report(b), notMine = report(a);
     EXPECT_EQ(mine.code, 0) << mine.err.toStdString();
     EXPECT_EQ(notMine.code, 0) << notMine.err.toStdString();
     const QString count = QStringLiteral("SELECT COUNT(*) N FROM KORVA_MAT.NOTA_ENTRADA WHERE CODIGO_EMPRESA = 2");
@@ -268,21 +268,21 @@ TEST_P(Refused, EndsWithAClearMessageAndNoReport)
     } else {
         ASSERT_EQ(name, QStringLiteral("removido"));
         file = good;
-        const Run r = tool({QStringLiteral("user"), QStringLiteral("remove"), pgtest::clusterDir(), user});
+        const Outcome r = tool({QStringLiteral("user"), QStringLiteral("remove"), pgtest::clusterDir(), user});
         ASSERT_EQ(r.code, 0) << r.err.toStdString();
         EXPECT_FALSE(QFileInfo::exists(server::pg::defaultWorkstationFile(pgtest::clusterDir(), user)));
     }
 
     const QString pdf = tmp.filePath(QStringLiteral("notas.pdf"));
-    const Run report = run(QStringLiteral(KORVA_NOTAS), {QStringLiteral("--db"), file, QStringLiteral("--saida"), pdf});
+    const Outcome report = run(QStringLiteral(KORVA_NOTAS), {QStringLiteral("--db"), file, QStringLiteral("--saida"), pdf});
     EXPECT_EQ(report.code, 1) << report.out.toStdString() << report.err.toStdString();
     EXPECT_TRUE(report.err.contains(QLatin1String(c.code))) << report.err.toStdString();
     EXPECT_TRUE(report.err.contains(QString::fromUtf8(c.words))) << report.err.toStdString();
     EXPECT_FALSE(QFileInfo::exists(pdf));
-    const Run sql = tool({QStringLiteral("sql"), file, QStringLiteral("SELECT 1 X FROM DUAL")});
+    const Outcome sql = tool({QStringLiteral("sql"), file, QStringLiteral("SELECT 1 X FROM DUAL")});
     EXPECT_EQ(sql.code, 1) << sql.out.toStdString();
     EXPECT_TRUE(sql.err.contains(QLatin1String(c.code))) << sql.err.toStdString();
-    const Run host = run(QStringLiteral(VELDORIA_HOST), {QStringLiteral("--check"), QStringLiteral("--db"), file});
+    const Outcome host = run(QStringLiteral(VELDORIA_HOST), {QStringLiteral("--check"), QStringLiteral("--db"), file});
     EXPECT_NE(host.code, 0);
     EXPECT_TRUE(host.out.contains(QLatin1String(c.code)) || host.err.contains(QLatin1String(c.code))) << host.out.toStdString() << host.err.toStdString();
 }
@@ -303,15 +303,15 @@ TEST(Workstation, ANewPasswordRetiresTheOldFile)
     const QString user = uniqueUser("SENHA");
     const QString file = tmp.filePath(QStringLiteral("velho.ini")), renewed = tmp.filePath(QStringLiteral("novo.ini"));
     addUser(user, QStringLiteral("1"), file);
-    const Run r = tool({QStringLiteral("user"), QStringLiteral("password"), pgtest::clusterDir(), user, QStringLiteral("--out"), renewed});
+    const Outcome r = tool({QStringLiteral("user"), QStringLiteral("password"), pgtest::clusterDir(), user, QStringLiteral("--out"), renewed});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     const QString select = QStringLiteral("SELECT 1 X FROM DUAL");
     EXPECT_EQ(tool({QStringLiteral("sql"), renewed, select}).code, 0);
-    const Run old = tool({QStringLiteral("sql"), file, select});
+    const Outcome old = tool({QStringLiteral("sql"), file, select});
     EXPECT_EQ(old.code, 1);
     EXPECT_TRUE(old.err.contains(QStringLiteral("ORA-01017"))) << old.err.toStdString();
 
-    const Run list = tool({QStringLiteral("user"), QStringLiteral("list"), pgtest::clusterDir()});
+    const Outcome list = tool({QStringLiteral("user"), QStringLiteral("list"), pgtest::clusterDir()});
     EXPECT_EQ(list.code, 0);
     EXPECT_TRUE(list.out.contains(user + QStringLiteral("\t1\t"))) << list.out.toStdString();
 }

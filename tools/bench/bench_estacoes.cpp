@@ -11,7 +11,7 @@
 // First the four layouts run alone, once, as the reference; then the load.
 // Prints "name: value" lines: reports per minute, the median and 95th
 // percentile time of each layout, the log-in time, failures, reports that
-// differ from the reference (their text, the print time left out), the
+// differ from the reference (their text, the print time and user left out), the
 // server's peak memory (the proportional set size of its processes, summed,
 // sampled every half second) and each workstation's peak resident memory.
 // The users it makes (BENCH1 ... BENCHn, BENCHW) stay for the next run.
@@ -69,8 +69,9 @@ std::vector<Layout> layouts()
             {"nota", {QStringLiteral("--tipo"), QStringLiteral("notas"), QStringLiteral("--agrupamento"), QStringLiteral("nota")}}};
 }
 
-// The text of a PDF, the print date and time left out: equal for equal reports.
-QString digest(const QString& pdf)
+// The text of a PDF, the print date and time and the user's name (each page
+// header shows them) left out: equal for equal reports.
+QString digest(const QString& pdf, const QString& user)
 {
     QProcess p;
     p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
@@ -79,6 +80,7 @@ QString digest(const QString& pdf)
     QString text = QString::fromUtf8(p.readAllStandardOutput());
     static const QRegularExpression printTime(QStringLiteral("\\d{2}/\\d{2}/\\d{4} \\d{2}:\\d{2}"));
     text.remove(printTime);
+    text.remove(user);
     return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha1).toHex());
 }
 
@@ -123,7 +125,7 @@ int client(const QString& file, int seconds, int month, const QString& work, boo
             t.start();
             const int code = geraRelatorioNaSessao(*options, session);
             const qint64 ms = t.elapsed();
-            const QString d = code == 0 ? digest(pdf) : QStringLiteral("-");
+            const QString d = code == 0 ? digest(pdf, session.userName()) : QStringLiteral("-");
             QFile::remove(pdf);
             std::printf("R %s %lld %d %s\n", l.name, ms, code, d.toLatin1().constData());
             std::fflush(stdout);
