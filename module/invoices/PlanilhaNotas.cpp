@@ -189,7 +189,7 @@ void escreve(Spreadsheet& xlsx, int folha, int linha, int coluna, Tipo tipo, con
     switch (tipo) {
     case Tipo::Texto:
     case Tipo::Codigo: xlsx.writeText(folha, linha, coluna, texto(valor), {}); break;
-    case Tipo::Data: xlsx.writeDateTime(folha, linha, coluna, valor.toDateTime().toQDateTime(), estilo(tipo)); break;
+    case Tipo::Data: xlsx.writeDateTime(folha, linha, coluna, valor.toDateTime(), estilo(tipo)); break;
     default: xlsx.writeNumber(folha, linha, coluna, valor.toDouble(), estilo(tipo)); break;
     }
 }
@@ -352,8 +352,8 @@ void folhaDeFiltros(Spreadsheet& xlsx, int folha, RequisicaoNotas& requisicao, d
         if (campo) {
             xlsx.writeText(folha, row, 1, valor(campo));
         } else {
-            xlsx.writeDateTime(folha, row, 1, f.inicial.toQDateTime(), {.numberFormat = kData});
-            xlsx.writeDateTime(folha, row, 2, f.dataFinal.toQDateTime(), {.numberFormat = kData});
+            xlsx.writeDateTime(folha, row, 1, f.inicial, {.numberFormat = kData});
+            xlsx.writeDateTime(folha, row, 2, f.dataFinal, {.numberFormat = kData});
         }
         ++row;
     }

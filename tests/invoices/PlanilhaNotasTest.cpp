@@ -558,4 +558,36 @@ TEST_F(PlanilhaNotasTest, ThePrintDialogsSpreadsheetKindWritesTheRows)
     EXPECT_EQ(folhas[0].linhas.size(), 1 + 3 + 3);
 }
 
+// Dates go in as the sheet's own day numbers from 1 March 1900 on, and
+// through their parts before it, where the two numberings differ.
+TEST(PlanilhaDatas, DatesReadBackAsWrittenOnBothSidesOfMarch1900)
+{
+    testsupport::TempDir dir;
+    const std::pair<core::DateTime, const char*> casos[] = {
+        {core::DateTime::fromParts(1900, 1, 15), "1900-01-15 00:00"},
+        {core::DateTime::fromParts(1900, 2, 28, 18, 0), "1900-02-28 18:00"},
+        {core::DateTime::fromParts(1900, 3, 1), "1900-03-01 00:00"},
+        {core::DateTime::fromParts(2026, 3, 8, 10, 30), "2026-03-08 10:30"},
+        {core::DateTime::fromParts(2026, 12, 31), "2026-12-31 00:00"},
+    };
+    const QString arquivo = dir.filePath(QStringLiteral("datas.xlsx"));
+    {
+        report::Spreadsheet xlsx(arquivo);
+        const int folha = xlsx.addSheet(QStringLiteral("Datas"));
+        int linha = 0;
+        for (const auto& [data, texto] : casos)
+            xlsx.writeDateTime(folha, linha++, 0, data, {.numberFormat = QStringLiteral("dd/mm/yyyy hh:mm")});
+        xlsx.commit();
+    }
+    const QJsonArray linhas = testsupport::lePlanilha(arquivo)[QStringLiteral("sheets")].toArray().at(0)
+                                  .toObject()[QStringLiteral("rows")].toArray();
+    ASSERT_EQ(linhas.size(), qsizetype(std::size(casos)));
+    for (size_t i = 0; i < std::size(casos); ++i) {
+        const QJsonObject celula = linhas.at(qsizetype(i)).toArray().at(0).toObject();
+        EXPECT_EQ(celula[QStringLiteral("type")].toString(), QStringLiteral("d")) << casos[i].second;
+        EXPECT_EQ(celula[QStringLiteral("value")].toString(), QString::fromLatin1(casos[i].second));
+        EXPECT_EQ(celula[QStringLiteral("format")].toString(), QStringLiteral("dd/mm/yyyy hh:mm"));
+    }
+}
+
 } // namespace

@@ -417,3 +417,50 @@ TEST_F(ItensTest, AnItemAndItsReversalPrintOneRowValuedAtTheirSum)
     ASSERT_TRUE(subtotal);
     EXPECT_EQ(linhaEm(page, subtotal->y).textoTerminaEm(x0 + 193.41), QStringLiteral("30,0000"));
 }
+
+// The detail statements run only for what prints: the asset statement once
+// per printed item line (its band's event reopens it; following the item
+// row by itself it runs nothing more), the instalments once per invoice
+// header; neither per row when its box is cleared. Each opening sees the
+// item or invoice about to print.
+TEST_F(ItensTest, DetailStatementsOpenOnlyForTheBandsThatPrint)
+{
+    struct Caso {
+        bool vencimentos;
+        bool patrimonial;
+        QStringList bens;        // material of the current item at each asset opening
+        QStringList vencimentos_; // invoice number at each instalment opening
+    };
+    const Caso casos[] = {
+        {false, false, {"10"}, {"500"}},
+        {false, true, {"10", "10", "11", "12"}, {"500"}},
+        {true, false, {"10"}, {"500", "500", "501"}},
+        {true, true, {"10", "10", "11", "12"}, {"500", "500", "501"}},
+    };
+    carteira();
+    prepara();
+    QStringList bens, notas;
+    auto conta = [this](db::Query& q, QStringList& vistos, const char* campo) {
+        auto antes = q.beforeOpen;
+        q.beforeOpen = [this, antes, &vistos, campo](db::DataSet& ds) {
+            vistos << consultas->Q_NotasItens.fieldByName(QString::fromLatin1(campo)).asString();
+            antes(ds);
+        };
+    };
+    conta(consultas->Q_DadosPatrimonial, bens, "CODIGO_MATERIAL");
+    conta(consultas->Q_Vencimentos, notas, "NOTA_ENTRADA");
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(testing::Message() << "vencimentos " << c.vencimentos << ", patrimonial " << c.patrimonial);
+        vencimentos = c.vencimentos;
+        patrimonial = c.patrimonial;
+        // Closed before each case: the instalments reopen with the items.
+        consultas->Q_Vencimentos.close();
+        bens.clear();
+        notas.clear();
+        Paginas p = roda();
+        ASSERT_EQ(p.count, 1);
+        EXPECT_EQ(bens, c.bens);
+        EXPECT_EQ(notas, c.vencimentos_);
+        EXPECT_EQ(p.page(0).findText(QStringLiteral("Trator A")).has_value(), c.patrimonial);
+    }
+}
