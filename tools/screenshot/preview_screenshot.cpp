@@ -152,6 +152,10 @@ int main(int argc, char** argv)
             pedido.tipo = 0;
             pedido.agrupamento = 0;
         }
+        // The preview keeps pages, not rows: the run reads its rows once
+        // (a reprint reads them again).
+        for (const QString& nome : NotasQueries::nomes().mid(0, 4))
+            requisicao.consultas().consulta(nome).setUniDirectional(true);
         const RelatorioAberto aberto = requisicao.abre(pedido);
         report::Report& relatorio = aberto.layout;
         relatorio.setDeviceType(report::Device::Screen);
