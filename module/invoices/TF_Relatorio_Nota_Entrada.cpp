@@ -580,6 +580,9 @@ void TF_Relatorio_Nota_Entrada::B_VisualizaClick(QObject* sender)
 
     if (sender == B_Visualiza) {
         FechaAoSair fecha{query};
+        // The preview keeps pages, not rows: each run reads the rows once
+        // (a reprint from the preview reads them again).
+        query.setUniDirectional(true);
         layout.setDeviceType(report::Device::Screen);
         auto preview = std::make_unique<TF_Preview>(this);
         preview->Execute(layout);

@@ -205,9 +205,12 @@ TEST(Prefetch, TheSessionsWritesAreSeen)
     auto write = pg.query(QStringLiteral("UPDATE DETALHE SET V = :V WHERE ID = 5 OR ID = 9"));
     master->open();
     detail->open();
-    master->next(); // a second opening: its window is read ahead
+    // The detail runs when read after its master moved.
+    master->next();
+    detail->recNo(); // a second opening: its window is read ahead
     const quint64 served = detail->prefetchedOpenings();
     master->next();
+    detail->recNo();
     EXPECT_EQ(detail->prefetchedOpenings(), served + 1);
     write->paramByName(QStringLiteral("V")).setAsString(QStringLiteral("mudou"));
     write->execSQL();

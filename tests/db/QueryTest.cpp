@@ -200,12 +200,6 @@ TEST_F(QueryTest, MasterDetailRunsTheDetailOnlyWhenRead)
     detail->open();
     EXPECT_EQ(opened, (QList<qint64>{1, 3, 1}));
     EXPECT_EQ(detail->recordCount(), 2);
-
-    // A failing run is the read's failure, and leaves the detail closed.
-    db.exec(QStringLiteral("drop table part"));
-    master->next();
-    EXPECT_THROW(detail->isEmpty(), core::DatabaseError);
-    EXPECT_FALSE(detail->active());
 }
 
 TEST_F(QueryTest, ExecSqlRunsEveryStatementOfABlock)

@@ -6,8 +6,8 @@
 //   korva-server create /tmp/demo
 //   xvfb-run -a -s "-screen 0 1600x1000x24" preview-screenshot /tmp/demo preview.png
 //   preview-screenshot /tmp/demo whole.png --zoom "Página Inteira" --page 2
-//   preview-screenshot --db /tmp/demo --tipo itens --inicial 01/01/2026 --final 31/12/2026 \
-//       --saida last.png --page ultima
+//   preview-screenshot --db /tmp/demo --tipo itens --inicial 01/01/2026
+//       --final 31/12/2026 --saida last.png --page ultima   (one line)
 //
 // The window fills the screen even without a window manager to maximise it.
 // After the picture it prints the status line, the zoom, the page shown and
@@ -152,6 +152,10 @@ int main(int argc, char** argv)
             pedido.tipo = 0;
             pedido.agrupamento = 0;
         }
+        // The preview keeps pages, not rows: the run reads its rows once
+        // (a reprint reads them again).
+        for (const QString& nome : NotasQueries::nomes().mid(0, 4))
+            requisicao.consultas().consulta(nome).setUniDirectional(true);
         const RelatorioAberto aberto = requisicao.abre(pedido);
         report::Report& relatorio = aberto.layout;
         relatorio.setDeviceType(report::Device::Screen);
