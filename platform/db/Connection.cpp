@@ -253,8 +253,15 @@ void Connection::giveBack(const QString& driverText, std::unique_ptr<DriverState
             return;
         lent->setOut(false);
     }
-    // Resetting ends the statement's read, as dropping it would.
-    statement->reset();
+    // Resetting ends the statement's read, as dropping it would. A statement
+    // that cannot be reset (its server is gone) is dropped: giving back runs
+    // while queries close, also while an earlier failure unwinds, and must not
+    // raise a second one.
+    try {
+        statement->reset();
+    } catch (...) {
+        return;
+    }
     m_kept.emplace_back(driverText, std::move(statement));
     if (int(m_kept.size()) > maxKeptStatements)
         m_kept.erase(m_kept.begin());

@@ -55,7 +55,8 @@ public:
     // the statement of its driver text for as long as it is open (prepared
     // afresh when none is kept; raises on failure) and gives it back when done,
     // which resets it and clears its bindings. A few are kept, the least
-    // recently given back going first.
+    // recently given back going first. giveBack never raises: a statement
+    // that cannot be reset is dropped instead of kept.
     std::unique_ptr<DriverStatement> takeStatement(const QString& driverText);
     void giveBack(const QString& driverText, std::unique_ptr<DriverStatement> statement);
     int keptStatements() const { return int(m_kept.size()); }

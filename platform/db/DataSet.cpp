@@ -423,7 +423,10 @@ void DataSet::notify(DataSetEvent event)
 MemoryDataSet::~MemoryDataSet()
 {
     afterClose = nullptr;
-    close();
+    try {
+        close(); // an observer's failure must not leave a destructor
+    } catch (...) {
+    }
 }
 
 void MemoryDataSet::setColumns(std::vector<std::pair<QString, FieldType>> columns)

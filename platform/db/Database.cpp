@@ -13,7 +13,12 @@ Database::Database(Session& session) : m_session(session)
 
 Database::~Database()
 {
-    close();
+    // Never raises: a data set's close may fail while an earlier failure unwinds.
+    try {
+        close();
+    } catch (...) {
+        m_connection.reset();
+    }
     // Data sets that outlive us must not reach back.
     m_dataSets.clear();
     m_session.detach(this);

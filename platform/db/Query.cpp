@@ -1,7 +1,9 @@
 #include "platform/db/Query.h"
 
 #include "platform/core/Errors.h"
+#include "platform/core/Secrets.h"
 #include "platform/db/Database.h"
+#include "platform/db/RoleStatement.h"
 #include "platform/db/Session.h"
 
 #include <QSet>
@@ -249,7 +251,12 @@ Query::~Query()
     afterClose = nullptr;
     m_masterLink.reset();
     m_prefetchLink.reset();
-    close();
+    // A destructor may run while a failure unwinds (a lost server): closing
+    // must not raise a second one, which would end the process.
+    try {
+        close();
+    } catch (...) {
+    }
     dropPrefetched();
 }
 
@@ -597,15 +604,19 @@ void Query::release()
         if (m_prefetched) {
             auto it = m_prefetched->results.find(m_servedKey);
             if (it != m_prefetched->results.end() && !it->second) {
-                m_statement->reset();
-                it->second = std::move(m_statement);
+                try {
+                    m_statement->reset();
+                    it->second = std::move(m_statement);
+                } catch (...) {
+                    m_statement.reset();
+                }
                 return;
             }
         }
         m_statement.reset();
         return;
     }
-    m_connection->giveBack(m_statementText, std::move(m_statement));
+    m_connection->giveBack(m_statementText, std::move(m_statement)); // never raises
 }
 
 void Query::closeSource()
@@ -621,6 +632,17 @@ void Query::closeSource()
 void Query::execSQL()
 {
     close();
+    // SET ROLE ... IDENTIFIED BY is answered here, by a proof: its password
+    // never goes to the server.
+    QString role, password;
+    if (m_params.empty() && parseRoleStatement(m_text, role, password)) {
+        struct Wipe {
+            QString& password;
+            ~Wipe() { core::wipe(password); }
+        } wipe{password};
+        setRole(resolveDatabase(), role, password);
+        return;
+    }
     bindFromMaster();
     Database& database = resolveDatabase();
     Connection& connection = database.connection();

@@ -3,6 +3,7 @@
 #include "platform/core/Errors.h"
 #include "platform/core/Secrets.h"
 #include "platform/db/Query.h"
+#include "platform/db/RoleProof.h"
 
 #include <QRegularExpression>
 
@@ -23,6 +24,26 @@ QString roleFailure(const QString& code, const QString& role)
     return QStringLiteral("%1: o papel %2 não pôde ser habilitado").arg(code.isEmpty() ? QStringLiteral("ORA-01979") : code, role);
 }
 
+// The server's challenge for role, with the client's nonce at its start.
+roleproof::Challenge askChallenge(Database& database, const QString& role)
+{
+    const QString nonce = roleproof::clientNonce();
+    Query q;
+    q.setName(QStringLiteral("Q_PapelDesafio"));
+    q.setDatabase(&database);
+    q.setSqlText(QStringLiteral("SELECT KORVA.PAPEL_DESAFIO(:PAPEL, :NONCE) DESAFIO FROM DUAL"));
+    q.paramByName(QStringLiteral("PAPEL")).setAsString(role);
+    q.paramByName(QStringLiteral("NONCE")).setAsString(nonce);
+    q.open();
+    const QString text = q.fieldByName(QStringLiteral("DESAFIO")).value().toText();
+    q.close();
+    const auto challenge = roleproof::parseChallenge(text);
+    // A server that does not add a nonce of its own could replay an old one.
+    if (!challenge || !challenge->nonce.startsWith(nonce) || !roleproof::isNonce(challenge->nonce.mid(nonce.size())))
+        throw core::DatabaseError(QStringLiteral("ORA-01979"), roleFailure(QStringLiteral("ORA-01979"), role));
+    return *challenge;
+}
+
 } // namespace
 
 bool isPlainRolePassword(const QString& password)
@@ -31,28 +52,39 @@ bool isPlainRolePassword(const QString& password)
     return plain.match(password).hasMatch();
 }
 
-void setRole(Database& database, const QString& role, const QString& password)
+bool parseRoleStatement(const QString& text, QString& role, QString& password)
+{
+    static const QRegularExpression form(
+        QStringLiteral("^\\s*SET\\s+ROLE\\s+([A-Za-z][A-Za-z0-9_$#]*)\\s+IDENTIFIED\\s+BY\\s+(?:\"([^\"]*)\"|([A-Za-z0-9_$#]+))\\s*$"),
+        QRegularExpression::CaseInsensitiveOption);
+    const auto m = form.match(text);
+    if (!m.hasMatch())
+        return false;
+    role = m.captured(1).toUpper();
+    password = m.capturedLength(2) > 0 ? m.captured(2) : m.captured(3);
+    return true;
+}
+
+void setRole(Database& database, const QString& roleName, const QString& password)
 {
     static const QRegularExpression plainName(QStringLiteral("^[A-Za-z][A-Za-z0-9_$#]*$"));
-    if (!plainName.match(role).hasMatch() || !isPlainRolePassword(password))
-        throw core::Error(QStringLiteral("A senha do papel %1 está vazia ou não é uma palavra simples.").arg(role));
-    QString statement = QStringLiteral("SET ROLE ") + role + QStringLiteral(" IDENTIFIED BY ") + password;
-    Query q;
-    q.setName(QStringLiteral("Q_Papel"));
-    q.setDatabase(&database);
-    // The query lets its copy go first, so the wipe reaches the one buffer
-    // left holding the text.
+    if (!plainName.match(roleName).hasMatch() || !isPlainRolePassword(password))
+        throw core::Error(QStringLiteral("A senha do papel %1 está vazia ou não é uma palavra simples.").arg(roleName));
+    const QString role = roleName.toUpper();
+    QByteArray secret = password.toUtf8();
     struct Wipe {
-        Query& q;
-        QString& statement;
-        ~Wipe()
-        {
-            q.clearSql();
-            core::wipe(statement);
-        }
-    } wipe{q, statement};
-    q.setSql({statement});
+        QByteArray& secret;
+        ~Wipe() { core::wipe(secret); }
+    } wipe{secret};
     try {
+        const roleproof::Challenge challenge = askChallenge(database, role);
+        Query q;
+        q.setName(QStringLiteral("Q_PapelProva"));
+        q.setDatabase(&database);
+        q.setSqlText(QStringLiteral("BEGIN KORVA.PAPEL_PROVA(:PAPEL, :NONCE, :PROVA); END;"));
+        q.paramByName(QStringLiteral("PAPEL")).setAsString(role);
+        q.paramByName(QStringLiteral("NONCE")).setAsString(challenge.nonce);
+        q.paramByName(QStringLiteral("PROVA")).setAsString(roleproof::clientProof(secret, role, challenge));
         q.execSQL();
     } catch (const core::DatabaseError& e) {
         throw core::DatabaseError(e.code(), roleFailure(e.code(), role));

@@ -1,35 +1,15 @@
 #include "platform/server/Auth.h"
 
-#include <QMessageAuthenticationCode>
+#include "platform/db/RoleProof.h"
+
 #include <QRandomGenerator>
 
 namespace server::auth {
 
 QByteArray pbkdf2Sha256(const QByteArray& password, const QByteArray& salt, int iterations, int length)
 {
-    QByteArray out;
-    QMessageAuthenticationCode mac(QCryptographicHash::Sha256, password);
-    for (quint32 block = 1; out.size() < length; ++block) {
-        QByteArray counter(4, '\0');
-        counter[0] = char(block >> 24);
-        counter[1] = char(block >> 16);
-        counter[2] = char(block >> 8);
-        counter[3] = char(block);
-        mac.reset();
-        mac.addData(salt);
-        mac.addData(counter);
-        QByteArray u = mac.result();
-        QByteArray t = u;
-        for (int i = 1; i < iterations; ++i) {
-            mac.reset();
-            mac.addData(u);
-            u = mac.result();
-            for (int k = 0; k < t.size(); ++k)
-                t[k] = char(t[k] ^ u[k]);
-        }
-        out += t;
-    }
-    return out.left(length);
+    // OpenSSL's: the same keys as the definition's loop, several times faster.
+    return db::roleproof::pbkdf2Sha256(password, salt, iterations, length);
 }
 
 PasswordHash hashPassword(const QString& password, int iterations)

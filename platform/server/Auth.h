@@ -1,7 +1,7 @@
 #pragma once
 
 // Passwords of users and of the role: stored as a salted PBKDF2-HMAC-SHA256
-// key, never in clear.
+// key, never in clear (OpenSSL's PBKDF2, see platform/db/RoleProof.h).
 
 #include <QByteArray>
 #include <QString>

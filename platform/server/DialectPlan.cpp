@@ -29,7 +29,11 @@ QString Translator::statement(const Statement& st)
     case Statement::Kind::Update: return update(st);
     case Statement::Kind::Delete: return remove(st);
     case Statement::Kind::SetRole: {
-        return m_backend.setRole(st.role, st.password);
+        // The access layer answers the server's challenge for SET ROLE ...
+        // IDENTIFIED BY; a text would carry the password to the server.
+        if (!st.role.isEmpty())
+            oraRaise("ORA-01979", QStringLiteral("missing or invalid password for role '%1': the password is proven, never sent").arg(st.role));
+        return m_backend.setRoleNone();
     }
     case Statement::Kind::NoOp: return m_backend.noOp();
     case Statement::Kind::Block: {

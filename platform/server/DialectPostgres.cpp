@@ -97,13 +97,7 @@ public:
         return QStringLiteral("SAVEPOINT korva_block;\n") + statements.join(QStringLiteral(";\n"))
             + QStringLiteral(";\nRELEASE SAVEPOINT korva_block");
     }
-    QString setRole(const QString& role, const QString& password) const override
-    {
-        // The server checks the password and enables the role itself.
-        if (role.isEmpty())
-            return QStringLiteral("SELECT korva_rt.korva_set_role(NULL, NULL)");
-        return QStringLiteral("SELECT korva_rt.korva_set_role(%1, %2)").arg(quoteText(role), quoteText(password));
-    }
+    QString setRoleNone() const override { return QStringLiteral("SELECT korva_rt.korva_papel_nenhum()"); }
     QString routine(const Routine& r, const QStringList& args) const override
     {
         if (r.postgresExpression && std::all_of(args.begin(), args.end(), plainOperand)) {

@@ -21,12 +21,7 @@ public:
     {
         return QStringLiteral("SAVEPOINT korva_block;\n") + statements.join(QStringLiteral(";\n")) + QStringLiteral(";\nRELEASE korva_block");
     }
-    QString setRole(const QString& role, const QString& password) const override
-    {
-        if (role.isEmpty())
-            return QStringLiteral("SELECT korva_set_role(NULL, NULL)");
-        return QStringLiteral("SELECT korva_set_role(%1, %2)").arg(quoteText(role), quoteText(password));
-    }
+    QString setRoleNone() const override { return QStringLiteral("SELECT korva_papel_nenhum()"); }
     QString routine(const Routine& r, const QStringList& args) const override { return call(QString::fromLatin1(r.function), args); }
     QString param(const QString& written, VK) const override { return written; }
     QString dateLiteral(const QString& iso) const override { return quoteText(iso + QStringLiteral(" 00:00:00")); }

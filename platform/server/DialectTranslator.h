@@ -115,8 +115,9 @@ public:
     virtual QString noOp() const = 0;
     // A block's statements run as one call: a failure undoes them all.
     virtual QString block(const QStringList& statements) const = 0;
-    // SET ROLE; an empty role for SET ROLE NONE.
-    virtual QString setRole(const QString& role, const QString& password) const = 0;
+    // SET ROLE NONE. Enabling a role is no statement text: its password is
+    // proven to the server, never sent (db::setRole).
+    virtual QString setRoleNone() const = 0;
     // One of the suite's routines with its converted arguments.
     virtual QString routine(const Routine& r, const QStringList& args) const = 0;
     // A named parameter ":NAME" of a known kind.

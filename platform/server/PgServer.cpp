@@ -1,5 +1,7 @@
 #include "platform/server/PgServer.h"
 
+#include "platform/db/RoleProof.h"
+
 #include "platform/server/Auth.h"
 #include "platform/server/PgAdmin.h"
 #include "platform/server/PgCluster.h"
@@ -120,10 +122,14 @@ Loaded load(db::PgDriver& admin, const QString& uri, const CreateOptions& option
     admin.exec(QString::fromUtf8(packagesSql));
     admin.exec(QString::fromUtf8(authSql));
     {
-        // The role's password: a bound value, hashed by the server.
-        auto st = admin.prepare(QStringLiteral("SELECT korva_auth.definir_senha_papel(:PAPEL, :SENHA)"));
+        // The role's verifier, worked out here: the password never goes to the server.
+        const QByteArray salt = db::roleproof::randomBytes(16);
+        const int iterations = std::max(1, options.kdfIterations);
+        auto st = admin.prepare(QStringLiteral("SELECT korva_auth.definir_verificador_papel(:PAPEL, :SAL, CAST(:ITERACOES AS integer), :CHAVE)"));
         st->bindText(0, QString::fromLatin1(roleName));
-        st->bindText(1, out.demo.rolePassword);
+        st->bindBlob(1, salt);
+        st->bindInteger(2, iterations);
+        st->bindBlob(3, db::roleproof::storedKey(db::roleproof::pbkdf2Sha256(out.demo.rolePassword.toUtf8(), salt, iterations)));
         while (st->step()) {
         }
     }

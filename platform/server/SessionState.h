@@ -3,6 +3,7 @@
 // Internal: the state of one server session and the registry that finds it
 // from the SQLite handle.
 
+#include "platform/db/RoleProof.h"
 #include "platform/server/Dialect.h"
 #include "platform/server/OracleText.h"
 #include "platform/server/Testing.h"
@@ -28,6 +29,11 @@ struct SessionState {
     QString dir;
     QString user;
     bool roleEnabled = false;
+    // The challenge handed out for the role's next proof, if any.
+    struct RoleChallenge {
+        QString role;
+        db::roleproof::Challenge challenge;
+    } roleChallenge;
     bool hasEmpresa = false;
     bool empresaIsInteger = true;
     qint64 empresaInteger = 0;

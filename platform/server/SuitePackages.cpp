@@ -1,8 +1,9 @@
 // The suite's own packages and functions on the SQLite server: current
-// company, national settings, role, readable error messages, accounting
+// company, national settings, role (its challenge and proof), readable error messages, accounting
 // inconsistencies, invoice cost, company permission. The routine table that
 // names them is at the end.
 
+#include "platform/db/RoleProof.h"
 #include "platform/server/Auth.h"
 #include "platform/server/Decimal.h"
 #include "platform/server/FunctionSupport.h"
@@ -50,37 +51,78 @@ void fnSetNls(sqlite3_context* ctx, int, sqlite3_value**)
     sqlite3_result_null(ctx);
 }
 
-void fnSetRole(sqlite3_context* ctx, int, sqlite3_value** argv)
+// The role's verifier: salt, iterations and the PBKDF2 key the stored key is
+// made from; false when the role does not exist.
+bool roleVerifier(SessionState& s, const QString& role, auth::PasswordHash& stored)
+{
+    InternalScope internal(s);
+    sqlite3_stmt* st = s.roleStmt;
+    sqlite3_reset(st);
+    const QByteArray r = role.toUtf8();
+    sqlite3_bind_text(st, 1, r.constData(), int(r.size()), SQLITE_TRANSIENT);
+    bool found = false;
+    if (sqlite3_step(st) == SQLITE_ROW) {
+        found = true;
+        stored.salt = QByteArray(static_cast<const char*>(sqlite3_column_blob(st, 0)), sqlite3_column_bytes(st, 0));
+        stored.key = QByteArray(static_cast<const char*>(sqlite3_column_blob(st, 1)), sqlite3_column_bytes(st, 1));
+        stored.iterations = sqlite3_column_int(st, 2);
+    }
+    sqlite3_reset(st);
+    return found;
+}
+
+[[noreturn]] void invalidRolePassword(const QString& role)
+{
+    oraRaise("ORA-01979", QStringLiteral("missing or invalid password for role '%1'").arg(role));
+}
+
+// KORVA.PAPEL_DESAFIO(role, client nonce): a fresh nonce for the session's
+// next proof (one at a time), with the verifier's salt and iterations.
+void fnPapelDesafio(sqlite3_context* ctx, int, sqlite3_value** argv)
 {
     SessionState& s = state(ctx);
-    if (isNull(argv[0])) {
-        s.roleEnabled = false;
-        accessChanged(s);
-        return sqlite3_result_null(ctx);
-    }
-    const QString role = rawText(argv[0]);
-    const QString password = isNull(argv[1]) ? QString() : rawText(argv[1]);
+    const QString role = isNull(argv[0]) ? QString() : rawText(argv[0]);
+    const QString client = isNull(argv[1]) ? QString() : rawText(argv[1]);
     auth::PasswordHash stored;
-    bool found = false;
-    {
-        InternalScope internal(s);
-        sqlite3_stmt* st = s.roleStmt;
-        sqlite3_reset(st);
-        const QByteArray r = role.toUtf8();
-        sqlite3_bind_text(st, 1, r.constData(), int(r.size()), SQLITE_TRANSIENT);
-        if (sqlite3_step(st) == SQLITE_ROW) {
-            found = true;
-            stored.salt = QByteArray(static_cast<const char*>(sqlite3_column_blob(st, 0)), sqlite3_column_bytes(st, 0));
-            stored.key = QByteArray(static_cast<const char*>(sqlite3_column_blob(st, 1)), sqlite3_column_bytes(st, 1));
-            stored.iterations = sqlite3_column_int(st, 2);
-        }
-        sqlite3_reset(st);
-    }
-    if (!found)
+    if (!roleVerifier(s, role, stored))
         oraRaise("ORA-01919", QStringLiteral("role '%1' does not exist").arg(role));
-    if (password.isEmpty() || !auth::verifyPassword(password, stored))
-        oraRaise("ORA-01979", QStringLiteral("missing or invalid password for role '%1'").arg(role));
+    if (!db::roleproof::isNonce(client))
+        invalidRolePassword(role);
+    s.roleChallenge.role = role;
+    s.roleChallenge.challenge.nonce = client + QString::fromLatin1(db::roleproof::randomBytes(12).toHex());
+    s.roleChallenge.challenge.salt = stored.salt;
+    s.roleChallenge.challenge.iterations = stored.iterations;
+    resultText(ctx, db::roleproof::challengeText(s.roleChallenge.challenge));
+}
+
+// KORVA.PAPEL_PROVA(role, nonce, proof): enables the role when the proof
+// answers the session's last challenge, which a proof that holds uses up. A
+// failure changes nothing, as on PostgreSQL (where it is undone).
+void fnPapelProva(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    SessionState& s = state(ctx);
+    const QString role = isNull(argv[0]) ? QString() : rawText(argv[0]);
+    const QString nonce = isNull(argv[1]) ? QString() : rawText(argv[1]);
+    const QString proof = isNull(argv[2]) ? QString() : rawText(argv[2]);
+    const SessionState::RoleChallenge& pending = s.roleChallenge;
+    auth::PasswordHash stored;
+    if (!roleVerifier(s, role, stored))
+        oraRaise("ORA-01919", QStringLiteral("role '%1' does not exist").arg(role));
+    if (pending.role.isEmpty() || pending.role != role || pending.challenge.nonce != nonce || pending.challenge.salt != stored.salt
+        || pending.challenge.iterations != stored.iterations
+        || !db::roleproof::verifyProof(db::roleproof::storedKey(stored.key), role, pending.challenge, proof))
+        invalidRolePassword(role);
+    s.roleChallenge = {};
     s.roleEnabled = true;
+    accessChanged(s);
+    sqlite3_result_null(ctx);
+}
+
+// SET ROLE NONE.
+void fnPapelNenhum(sqlite3_context* ctx, int, sqlite3_value**)
+{
+    SessionState& s = state(ctx);
+    s.roleEnabled = false;
     accessChanged(s);
     sqlite3_result_null(ctx);
 }
@@ -219,9 +261,9 @@ void registerRoutines(sqlite3* db, SessionState* s)
         if (rc != SQLITE_OK)
             raiseSqlite(rc, db, s);
     }
-    // SET ROLE ... IDENTIFIED BY is a statement, not a routine a statement names.
-    const int rc = sqlite3_create_function_v2(db, "korva_set_role", 2, SQLITE_UTF8 | SQLITE_DIRECTONLY, s,
-                                              guarded<fnSetRole>, nullptr, nullptr, nullptr);
+    // SET ROLE NONE is a statement, not a routine a statement names.
+    const int rc = sqlite3_create_function_v2(db, "korva_papel_nenhum", 0, SQLITE_UTF8 | SQLITE_DIRECTONLY, s,
+                                              guarded<fnPapelNenhum>, nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK)
         raiseSqlite(rc, db, s);
 }
@@ -257,6 +299,8 @@ const Routine kRoutines[] = {
     {"KORVA_FIS.PKG_INCONSISTENCIA_CONTABIL.ZERA_INCONSISTENCIA", "korva_zera_inconsistencia", "korva_rt.korva_zera_inconsistencia",
      guarded<fnZeraInconsistencia>, 0, true, false, VK::Null, VK::Unknown, nullptr},
     {"KORVA_MAT.CUSTO_TOTAL_NOTA", "korva_custo_total_nota", "korva_rt.korva_custo_total_nota", guarded<fnCustoTotalNota>, 1, false, false, VK::Number, VK::Number, kCustoTotalNotaPostgres},
+    {"KORVA.PAPEL_DESAFIO", "korva_papel_desafio", "korva_rt.korva_papel_desafio", guarded<fnPapelDesafio>, 2, false, false, VK::Text, VK::Text, nullptr},
+    {"KORVA.PAPEL_PROVA", "korva_papel_prova", "korva_rt.korva_papel_prova", guarded<fnPapelProva>, 3, true, false, VK::Null, VK::Text, nullptr},
     {"KORVA.PERMISSAO_EMPRESA", "korva_permissao_empresa", "korva_rt.korva_permissao_empresa", guarded<fnPermissaoEmpresa>, 1, false, false, VK::Number, VK::Number, nullptr},
 };
 

@@ -97,7 +97,7 @@ TEST_F(SenhasTest, FailedRoleStatementNeverShowsThePasswords)
         ++conexoes;
         server::testing::failNextStatement(
             *c, QStringLiteral("ORA-01979: missing or invalid password for role 'KORVA_USER'\n") + dados,
-            QStringLiteral("SET ROLE"));
+            QStringLiteral("PAPEL_PROVA")); // the statement that enables the role
         return c;
     });
     const Exibicao e = exibe([&] { module().application()->guard([] { EmpresaAtual(); }); });
@@ -130,7 +130,7 @@ TEST_F(SenhasTest, FailureOfTheAccountingFlowNeverShowsThePasswords)
                                  p.value(QStringLiteral("PASSWORD")));
         server::testing::failNextStatement(
             *c, QStringLiteral("ORA-01979: missing or invalid password for role 'KORVA_USER'\n") + dados,
-            QStringLiteral("SET ROLE"));
+            QStringLiteral("PAPEL_PROVA")); // the statement that enables the role
         return c;
     });
     QString caixa;

@@ -95,6 +95,23 @@ TEST_F(Detalhes, AssetRecordsOfEveryMatchingItemAcrossInvoices)
                                        QStringLiteral("%1/10/1:4").arg(c), QStringLiteral("%1/20/1:5").arg(c)}));
 }
 
+TEST_F(Detalhes, AssetRecordsComeInTheOrderOfTheirCodes)
+{
+    const qint64 a = db.nota({.numero = 1});
+    const qint64 b = db.nota({.numero = 2});
+    const qint64 ia = db.item(a, {.material = 10, .valorUnitario = 70.0});
+    const qint64 ib = db.item(b, {.material = 10, .valorUnitario = 70.0});
+    db.bem(9, QStringLiteral("Nove"), ia);
+    db.bem(3, QStringLiteral("Tres"), ib);
+    db.bem(5, QStringLiteral("Cinco"), ia);
+    auto q = abreItens();
+    ASSERT_TRUE(q->Q_DadosPatrimonial.active());
+    QList<qint64> codigos;
+    for (const Linha& l : leTudo(q->Q_DadosPatrimonial))
+        codigos << qint64(l.numero(QStringLiteral("CODIGO_BEM")));
+    EXPECT_EQ(codigos, (QList<qint64>{3, 5, 9}));
+}
+
 TEST_F(Detalhes, AssetStatementBindsFromTheCurrentItemRow)
 {
     const qint64 n = db.nota({});

@@ -143,6 +143,24 @@ TEST_P(Impostos, TwoSeriesOfOneNumberInterleave)
               (QSet<double>{double(a), double(b)}));
 }
 
+// Twin invoices (one number, series, date, company and supplier) tie on
+// everything the report orders by: their rows come in the order of their keys.
+TEST_P(Impostos, TwinInvoicesComeInTheOrderOfTheirKeys)
+{
+    NotasDb db;
+    db.basico();
+    const qint64 tarde = db.nota({.numero = 600, .sequencial = 900});
+    const qint64 cedo = db.nota({.numero = 600, .sequencial = 800});
+    for (qint64 seq : {tarde, cedo}) {
+        db.tributo(seq, {.tipoImposto = 1});
+        db.tributo(seq, {.tipoImposto = 2, .aliquota = 10.0});
+    }
+    QList<qint64> ordem;
+    for (const Linha& l : db.executa(nome(), NotasDb::anoTodo()))
+        ordem << qint64(l.numero(QStringLiteral("SEQUENCIAL_NOTA_ENTRADA")));
+    EXPECT_EQ(ordem, (QList<qint64>{cedo, tarde, cedo, tarde}));
+}
+
 TEST_P(Impostos, OnlyExactIcmsAndIpiNamesCountInTheSums)
 {
     NotasDb db;

@@ -57,6 +57,31 @@ TEST_F(NotasItens, ItemsMergeOnUnitValueRoundedToFourDecimals)
     EXPECT_NEAR(valores[2], 12.346 + 2, 1e-9);
 }
 
+// Rows that tie on the report's order (twin invoices of one number, date,
+// company and supplier; one material in two warehouses or at two values)
+// come in the order of their keys, whatever order they were written in: the
+// same on every run and on both servers.
+TEST_F(NotasItens, TiesInTheOrderAreBrokenByTheRowsKeys)
+{
+    const qint64 tarde = db.nota({.numero = 5, .sequencial = 900});
+    const qint64 cedo = db.nota({.numero = 5, .sequencial = 800});
+    db.item(tarde, {.material = 10, .almoxarifado = 2, .valorUnitario = 1.5, .mercadoria = 1.5});
+    db.item(tarde, {.material = 10, .almoxarifado = 1, .valorUnitario = 2.0, .mercadoria = 2.0});
+    db.item(tarde, {.material = 10, .almoxarifado = 1, .valorUnitario = 1.0, .mercadoria = 1.0});
+    db.item(cedo, {.material = 10, .almoxarifado = 1, .valorUnitario = 1.0, .mercadoria = 1.0});
+    db.item(cedo, {.material = 20, .almoxarifado = 3, .valorUnitario = 9.0, .mercadoria = 9.0});
+
+    QStringList ordem;
+    for (const Linha& l : itens())
+        ordem << QStringLiteral("%1/%2/%3/%4")
+                     .arg(l.numero(QStringLiteral("CODIGO_MATERIAL")))
+                     .arg(l.numero(QStringLiteral("SEQUENCIAL_NOTA_ENTRADA")))
+                     .arg(l.numero(QStringLiteral("CODIGO_ALMOXARIFADO")))
+                     .arg(l.numero(QStringLiteral("VALOR_UNITARIO")));
+    EXPECT_EQ(ordem, (QStringList{QStringLiteral("10/800/1/1"), QStringLiteral("10/900/1/1"), QStringLiteral("10/900/1/2"),
+                                  QStringLiteral("10/900/2/1.5"), QStringLiteral("20/800/3/9")}));
+}
+
 TEST_F(NotasItens, QuantitiesAndValueOfMergedItems)
 {
     const qint64 n = db.nota({});

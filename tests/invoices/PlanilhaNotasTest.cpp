@@ -23,6 +23,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include "platform/core/OutputFile.h"
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -492,6 +493,8 @@ TEST_F(PlanilhaNotasTest, AnInterruptedSpreadsheetLeavesNothing)
         const auto [nada, estado] = testsupport::inChild(
             [&](int out) {
                 ::signal(sinal, SIG_DFL);
+                // A named temporary, as on a file system without unnamed files: the signal removes it.
+                core::OutputFile::setUnnamedTemporaries(false);
                 report::Spreadsheet xlsx(arquivo);
                 const int folha = xlsx.addSheet(QStringLiteral("Notas"));
                 for (int i = 0; i < 1000; ++i)

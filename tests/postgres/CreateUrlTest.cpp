@@ -302,14 +302,11 @@ TEST_F(CreateUrl, TheWrittenSettingsServeTheModule)
         auto session = server::pg::connectSession(s.server, s.user, s.password);
         const QString count = QStringLiteral("SELECT count(*) FROM \"KORVA_MAT\".\"NOTA_ENTRADA\"");
         EXPECT_EQ(pgtest::rows(*session.driver, count).at(0).at(0).toDouble(), 0.0) << "rows seen before the role";
-        EXPECT_EQ(pgtest::errorCode(*session.driver, QStringLiteral("SELECT korva_set_role('KORVA_USER', NULL)")), QStringLiteral("ORA-01979"));
-        EXPECT_EQ(pgtest::errorCode(*session.driver, QStringLiteral("SELECT korva_set_role('KORVA_USER', 'ERRADA')")), QStringLiteral("ORA-01979"));
+        EXPECT_EQ(pgtest::errorCode(*session.driver, QStringLiteral("SELECT korva_papel_prova('KORVA_USER', NULL, NULL)")), QStringLiteral("ORA-01979"));
+        EXPECT_EQ(errorOf([&] { pgtest::proveRole(*session.driver, QStringLiteral("ERRADA")); }), QStringLiteral("ORA-01979"));
         EXPECT_EQ(pgtest::rows(*session.driver, count).at(0).at(0).toDouble(), 0.0) << "rows seen after a wrong role password";
         db::Driver& d = *session.driver;
-        auto enable = d.prepare(QStringLiteral("SELECT korva_set_role('KORVA_USER', :SENHA)"));
-        enable->bindText(0, s.rolePassword);
-        while (enable->step()) {
-        }
+        pgtest::proveRole(d, s.rolePassword);
         EXPECT_EQ(pgtest::rows(d, count).at(0).at(0).toDouble(), double(invoices));
     }
 

@@ -7,12 +7,17 @@
 #include "PgTestCluster.h"
 
 #include "platform/core/Errors.h"
+#include "platform/db/Database.h"
+#include "platform/db/Query.h"
+#include "platform/db/Session.h"
 #include "platform/server/Admin.h"
 #include "platform/server/Server.h"
 #include "platform/server/SessionState.h"
 #include "support/TempDir.h"
 
 #include <QDir>
+#include <QFile>
+#include <cstdio>
 #include <QRegularExpression>
 #include <optional>
 #include <gtest/gtest.h>
@@ -22,11 +27,6 @@
 using pgtest::rows;
 
 namespace {
-
-const QString roleOn()
-{
-    return QStringLiteral("SELECT korva_set_role('KORVA_USER', '%1')").arg(pgtest::settings(QStringLiteral("notaentrada.ini")).rolePassword);
-}
 
 TEST(PgServer, UsersLogInWithTheirOwnPasswordOnly)
 {
@@ -87,12 +87,31 @@ TEST(PgServer, SchemaTablesOpenOnlyOnceTheRoleIsEnabledWithItsPassword)
     expectClosed("catalog look-alikes");
     EXPECT_EQ(pgtest::errorCode(d, QStringLiteral("SELECT korva_custo_total_nota(1)")), QStringLiteral("ORA-00942"));
     d.run(QStringLiteral("DROP TABLE pg_temp.pg_class; DROP TABLE pg_temp.pg_roles"));
-    EXPECT_EQ(pgtest::errorCode(d, QStringLiteral("SELECT korva_set_role('KORVA_USER', 'ERRADA')")), QStringLiteral("ORA-01979"));
-    EXPECT_EQ(pgtest::errorCode(d, QStringLiteral("SELECT korva_set_role('KORVA_USER', NULL)")), QStringLiteral("ORA-01979"));
-    EXPECT_EQ(pgtest::errorCode(d, QStringLiteral("SELECT korva_set_role('OUTRO', 'X')")), QStringLiteral("ORA-01919"));
-    expectClosed("wrong password");
+    auto refusedWith = [&](const std::function<void()>& attempt) {
+        try {
+            attempt();
+        } catch (const core::DatabaseError& e) {
+            return e.code();
+        }
+        return QString();
+    };
+    EXPECT_EQ(refusedWith([&] { pgtest::proveRole(d, QStringLiteral("ERRADA")); }), QStringLiteral("ORA-01979"));
+    EXPECT_EQ(refusedWith([&] { pgtest::proveRole(d, QStringLiteral("X"), QStringLiteral("OUTRO")); }), QStringLiteral("ORA-01919"));
+    EXPECT_EQ(pgtest::errorCode(d, QStringLiteral("SELECT korva_papel_prova('KORVA_USER', NULL, NULL)")), QStringLiteral("ORA-01979"));
+    // The statement holding a proof that worked, run again, enables nothing:
+    // its nonce was the server's for that one answer of that session.
+    pgtest::RoleExchange seen;
+    {
+        auto earlier = pgtest::session();
+        seen = pgtest::proveRole(*earlier.driver, pgtest::settings(QStringLiteral("notaentrada.ini")).rolePassword);
+    }
+    EXPECT_EQ(pgtest::errorCode(d, seen.proofText), QStringLiteral("ORA-01979")) << "replayed in another session";
+    rows(d, seen.challengeText);
+    EXPECT_EQ(pgtest::errorCode(d, seen.proofText), QStringLiteral("ORA-01979")) << "replayed after the same challenge";
+    EXPECT_NE(pgtest::errorCode(d, QStringLiteral("DROP TABLE pg_temp.korva_papel_desafio")), QString()) << "the server's table is not the user's";
+    expectClosed("wrong password, replayed proofs");
 
-    rows(d, roleOn());
+    pgtest::enableRole(d);
     EXPECT_EQ(rows(d, hidden[0]).at(0).at(0).toDouble(), double(pgtest::clusterInvoices));
     EXPECT_EQ(rows(d, hidden[2]).at(0).at(0).toDouble(), 4.0);
     EXPECT_EQ(pgtest::errorCode(d, refused[1]), QString());
@@ -104,8 +123,53 @@ TEST(PgServer, SchemaTablesOpenOnlyOnceTheRoleIsEnabledWithItsPassword)
     EXPECT_EQ(rows(*other.driver, hidden[0]).at(0).at(0).toDouble(), 0.0);
     EXPECT_EQ(pgtest::errorCode(*other.driver, refused[0]), QStringLiteral("ORA-00942"));
 
-    rows(d, QStringLiteral("SELECT korva_set_role(NULL, NULL)"));
+    rows(d, QStringLiteral("SELECT korva_papel_nenhum()"));
     expectClosed("after SET ROLE NONE");
+}
+
+// What the client sends to enable the role, read off the wire (libpq's
+// trace of every message): never the password, and the statements it sent,
+// sent again by anyone in any session, enable nothing.
+TEST(PgServer, EnablingTheRoleSendsAProofNeverThePassword)
+{
+    const core::DeploymentSettings demo = pgtest::settings(QStringLiteral("notaentrada.ini"));
+    testsupport::TempDir tmp;
+    const QString tracePath = tmp.filePath(QStringLiteral("wire.txt"));
+    {
+        db::Session session;
+        db::Database database(session);
+        database.adopt(session.addConnection(server::pg::connect(demo.server, demo.user, demo.password)));
+        std::FILE* trace = std::fopen(QFile::encodeName(tracePath).constData(), "w");
+        ASSERT_NE(trace, nullptr);
+        PQtrace(db::pgHandle(database.connection()), trace);
+        db::Query q;
+        q.setDatabase(&database);
+        q.setSqlText(QStringLiteral("SET ROLE KORVA_USER IDENTIFIED BY \"%1\"").arg(demo.rolePassword));
+        q.execSQL();
+        db::Query count;
+        count.setDatabase(&database);
+        count.setSqlText(QStringLiteral("SELECT COUNT(*) N FROM KORVA_MAT.NOTA_ENTRADA"));
+        count.open();
+        EXPECT_EQ(count.fieldByName(QStringLiteral("N")).value().toDouble(), double(pgtest::clusterInvoices));
+        count.close();
+        PQuntrace(db::pgHandle(database.connection()));
+        std::fclose(trace);
+    }
+    QFile f(tracePath);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray wire = f.readAll();
+    ASSERT_TRUE(wire.contains("PAPEL_DESAFIO") || wire.contains("papel_desafio")) << "the trace holds the exchange";
+    EXPECT_FALSE(wire.contains(demo.rolePassword.toUtf8()));
+    EXPECT_FALSE(wire.contains(demo.rolePassword.toLower().toUtf8()));
+    // The proof as it went over the wire: 64 hexadecimal digits after the nonce.
+    static const QRegularExpression sent(QStringLiteral("([0-9a-f]{48}).{0,80}?([0-9a-f]{64})"));
+    const auto m = sent.match(QString::fromLatin1(wire.mid(wire.indexOf("prova"))));
+    ASSERT_TRUE(m.hasMatch()) << wire.right(2000).toStdString();
+    auto other = pgtest::session();
+    EXPECT_EQ(pgtest::errorCode(*other.driver,
+                                QStringLiteral("SELECT korva_papel_prova('KORVA_USER', '%1', '%2')").arg(m.captured(1), m.captured(2))),
+              QStringLiteral("ORA-01979"));
+    EXPECT_EQ(pgtest::rows(*other.driver, QStringLiteral("SELECT count(*) FROM \"KORVA_MAT\".\"NOTA_ENTRADA\"")).at(0).at(0).toDouble(), 0.0);
 }
 
 // Under the role's policy the planner still takes each table at its size: one
@@ -114,7 +178,7 @@ TEST(PgServer, SchemaTablesOpenOnlyOnceTheRoleIsEnabledWithItsPassword)
 TEST(PgServer, ThePlannerTakesTheTablesUnderThePolicyAtTheirSize)
 {
     auto s = pgtest::session();
-    rows(*s.driver, roleOn());
+    pgtest::enableRole(*s.driver);
     // EXPLAIN is no query the driver opens a cursor on: asked of the connection itself.
     PGresult* res = PQexec(static_cast<db::PgDriver&>(*s.driver).handle(), "EXPLAIN SELECT * FROM \"KORVA_MAT\".\"NOTA_ENTRADA\" n "
                                                "JOIN \"KORVA_MAT\".\"FORNECEDOR\" f ON f.\"CODIGO_FORNECEDOR\" = n.\"CODIGO_FORNECEDOR\"");
@@ -131,7 +195,7 @@ TEST(PgServer, EachSessionKeepsItsOwnRowsCompanyAndSettings)
     auto a = pgtest::session();
     auto b = pgtest::session();
     for (auto* s : {&a, &b})
-        rows(*s->driver, roleOn());
+        pgtest::enableRole(*s->driver);
     a.driver->run(QStringLiteral("INSERT INTO pg_temp.\"CLAUSULA_IN\" (\"CHAVE\", \"NUMERO\") VALUES (1, 10), (1, 20)"));
     a.driver->run(QStringLiteral("INSERT INTO pg_temp.\"KORVA_SESSION\" (\"NAME\", \"C_VALUE\", \"N_VALUE\") VALUES ('*BDE*LANGUAGE', '3', 1)"));
     b.driver->run(QStringLiteral("INSERT INTO pg_temp.\"CLAUSULA_IN\" (\"CHAVE\", \"NUMERO\") VALUES (1, 99)"));
@@ -232,11 +296,11 @@ TEST(PgServer, TheSuitesRoutinesAnswerAsOnTheEmbeddedServer)
     auto oracle = [&](const QString& text) {
         return rows(embedded->driver(), embedded->translate(text, {}));
     };
-    oracle(QStringLiteral("SET ROLE KORVA_USER IDENTIFIED BY %1").arg(local.rolePassword));
+    pgtest::proveRole(embedded->driver(), local.rolePassword);
     const auto expected = oracle(QStringLiteral("SELECT SEQUENCIAL_NOTA_ENTRADA, KORVA_MAT.CUSTO_TOTAL_NOTA(SEQUENCIAL_NOTA_ENTRADA) "
                                                 "FROM KORVA_MAT.NOTA_ENTRADA ORDER BY 1"));
     auto s = pgtest::session();
-    rows(*s.driver, roleOn());
+    pgtest::enableRole(*s.driver);
     const auto got = rows(*s.driver, QStringLiteral("SELECT \"SEQUENCIAL_NOTA_ENTRADA\", korva_custo_total_nota(\"SEQUENCIAL_NOTA_ENTRADA\") "
                                                     "FROM \"KORVA_MAT\".\"NOTA_ENTRADA\" ORDER BY 1"));
     ASSERT_EQ(got.size(), expected.size());
@@ -257,7 +321,7 @@ TEST(PgServer, TheSuitesRoutinesAnswerAsOnTheEmbeddedServer)
     EXPECT_TRUE(byExpression.contains(QLatin1String("korva_custo_total_nota("))) << byExpression.toStdString();
     EXPECT_EQ(pgtest::errorCode(postgres->driver(), translated(QStringLiteral("SELECT KORVA_MAT.CUSTO_TOTAL_NOTA(1) FROM DUAL"))),
               QStringLiteral("ORA-00942"));
-    rows(postgres->driver(), translated(QStringLiteral("SET ROLE KORVA_USER IDENTIFIED BY %1").arg(user.rolePassword)));
+    pgtest::proveRole(postgres->driver(), user.rolePassword);
     const auto both = rows(postgres->driver(), translated(QStringLiteral(
         "SELECT SEQUENCIAL_NOTA_ENTRADA, KORVA_MAT.CUSTO_TOTAL_NOTA(NOTA_ENTRADA.SEQUENCIAL_NOTA_ENTRADA), "
         "KORVA_MAT.CUSTO_TOTAL_NOTA(SEQUENCIAL_NOTA_ENTRADA + 0), KORVA_MAT.CUSTO_TOTAL_NOTA(SEQUENCIAL_NOTA_ENTRADA) "
@@ -329,8 +393,9 @@ TEST(PgServer, AGroupsLookupOfOneRowIsWorkedOutBesideItsTablesRows)
     auto embedded = server::connect(tmp.filePath(QStringLiteral("db")), local.user, local.password);
     const core::DeploymentSettings user = pgtest::settings(QStringLiteral("notaentrada.ini"));
     auto postgres = server::connect(pgtest::clusterDir(), user.user, user.password);
-    rows(embedded->driver(), embedded->translate(QStringLiteral("SET ROLE KORVA_USER IDENTIFIED BY %1").arg(local.rolePassword), {}));
-    rows(postgres->driver(), postgres->translate(QStringLiteral("SET ROLE KORVA_USER IDENTIFIED BY %1").arg(user.rolePassword), {}));
+    // The same challenge and proof on both servers.
+    pgtest::proveRole(embedded->driver(), local.rolePassword);
+    pgtest::proveRole(postgres->driver(), user.rolePassword);
 
     const QString text = QStringLiteral(
         "SELECT N.SEQUENCIAL_NOTA_ENTRADA, I.CODIGO_MATERIAL, SUM(I.QUANTIDADE), "
@@ -357,7 +422,7 @@ TEST(PgServer, AReadKeepsItsSnapshotWhileAnotherSessionWrites)
 {
     auto s = pgtest::session();
     db::Driver& d = *s.driver;
-    rows(d, roleOn());
+    pgtest::enableRole(d);
     auto writer = pgtest::admin();
     const QString countItems = QStringLiteral("SELECT count(*) FROM \"KORVA_MAT\".\"ITEM_ENTRADA\"");
     const double before = rows(d, countItems).at(0).at(0).toDouble();
@@ -416,9 +481,9 @@ TEST(PgServer, ATransactionWhileACursorIsOpenReachesOnlyItsOwnWork)
 {
     auto s = pgtest::session();
     db::Driver& d = *s.driver;
-    rows(d, roleOn());
+    pgtest::enableRole(d);
     auto other = pgtest::session();
-    rows(*other.driver, roleOn());
+    pgtest::enableRole(*other.driver);
     auto admin = pgtest::admin();
     struct Cleanup {
         db::PgDriver& a;

@@ -1,5 +1,7 @@
 #include "PgTestCluster.h"
 
+#include "platform/db/RoleProof.h"
+
 #include "platform/core/Errors.h"
 #include "platform/db/Database.h"
 #include "platform/db/Params.h"
@@ -78,6 +80,26 @@ QString errorCode(db::Driver& driver, const QString& sql)
     } catch (const core::DatabaseError& e) {
         return e.code();
     }
+}
+
+RoleExchange proveRole(db::Driver& driver, const QString& password, const QString& role)
+{
+    RoleExchange out;
+    const QString nonce = db::roleproof::clientNonce();
+    out.challengeText = QStringLiteral("SELECT korva_papel_desafio('%1', '%2')").arg(role, nonce);
+    const QString text = rows(driver, out.challengeText).at(0).at(0).toText();
+    const auto challenge = db::roleproof::parseChallenge(text);
+    if (!challenge || !challenge->nonce.startsWith(nonce))
+        throw core::Error(QStringLiteral("not a challenge: ") + text);
+    out.proofText = QStringLiteral("SELECT korva_papel_prova('%1', '%2', '%3')")
+                        .arg(role, challenge->nonce, db::roleproof::clientProof(password.toUtf8(), role, *challenge));
+    rows(driver, out.proofText);
+    return out;
+}
+
+void enableRole(db::Driver& driver)
+{
+    proveRole(driver, settings(QStringLiteral("notaentrada.ini")).rolePassword);
 }
 
 void adoptAsTheModule(db::Database& database, std::shared_ptr<db::Connection> connection, const core::DeploymentSettings& s)

@@ -42,6 +42,17 @@ std::vector<Row> rows(db::Driver& driver, const QString& sql, const std::functio
 // The code of the error text raises, or "" when it runs.
 QString errorCode(db::Driver& driver, const QString& sql);
 
+// The role's challenge and proof in the server's own text: the challenge
+// asked with a fresh client nonce, the proof worked out from password. The
+// proof's failure raises; rows(driver, proof text) is what a log would hold.
+struct RoleExchange {
+    QString challengeText; // the statement that asked for the challenge
+    QString proofText;     // the statement that answered it
+};
+RoleExchange proveRole(db::Driver& driver, const QString& password, const QString& role = QStringLiteral("KORVA_USER"));
+// The role enabled with the password of the cluster's settings.
+void enableRole(db::Driver& driver);
+
 // Gives database the connection (of its session), set up as the module sets
 // up its own: the role enabled with the settings' password, the national
 // settings, company 1.

@@ -4,7 +4,9 @@
 
 #include "Runner.h"
 #include "fixtures/ServerFixture.h"
+#include "platform/core/Errors.h"
 #include "platform/db/Database.h"
+#include "platform/db/RoleProof.h"
 #include "platform/db/Query.h"
 #include "platform/server/Server.h"
 #include "platform/server/Testing.h"
@@ -129,6 +131,45 @@ TEST_F(SessionTest, SchemasNeedTheRole)
     EXPECT_EQ(r.rows(read).toStdString(), "FORNECEDOR DEZ");
     r.exec(QStringLiteral("SET ROLE NONE"));
     EXPECT_TRUE(r.error(read).startsWith(QLatin1String("ORA-00942")));
+}
+
+// The role's password stays in the client: the server takes a proof that
+// answers its challenge, once, in the session that asked for it.
+TEST_F(SessionTest, TheRolesPasswordIsProvenNeverSent)
+{
+    const QString password = s_db->settings().rolePassword;
+    Runner r(s_db->login(s_db->settings().user, s_db->settings().password));
+    // As server text the statement is refused, and says nothing of the password.
+    try {
+        r.connection().translate(QStringLiteral("SET ROLE KORVA_USER IDENTIFIED BY ") + password, {});
+        ADD_FAILURE() << "translated";
+    } catch (const core::DatabaseError& e) {
+        EXPECT_EQ(e.code(), QStringLiteral("ORA-01979"));
+        EXPECT_FALSE(e.message().contains(password));
+    }
+    const QString nonce = db::roleproof::clientNonce();
+    const auto challenge = db::roleproof::parseChallenge(
+        r.rows(QStringLiteral("SELECT KORVA.PAPEL_DESAFIO('KORVA_USER', :N) D FROM DUAL"), {{"N", nonce}}));
+    ASSERT_TRUE(challenge.has_value());
+    EXPECT_TRUE(challenge->nonce.startsWith(nonce));
+    EXPECT_GT(challenge->nonce.size(), nonce.size()) << "the server adds a nonce of its own";
+    const QString proof = db::roleproof::clientProof(password.toUtf8(), QStringLiteral("KORVA_USER"), *challenge);
+    const QString answer = QStringLiteral("BEGIN KORVA.PAPEL_PROVA('KORVA_USER', :N, :P); END;");
+    const std::vector<P> sent = {{"N", challenge->nonce}, {"P", proof}};
+
+    // The same answer in another session enables nothing, before or after its own challenge.
+    Runner other(s_db->login(s_db->settings().user, s_db->settings().password));
+    EXPECT_TRUE(other.error(answer, sent).startsWith(QLatin1String("ORA-01979")));
+    other.rows(QStringLiteral("SELECT KORVA.PAPEL_DESAFIO('KORVA_USER', :N) D FROM DUAL"), {{"N", nonce}});
+    EXPECT_TRUE(other.error(answer, sent).startsWith(QLatin1String("ORA-01979")));
+    EXPECT_FALSE(server::testing::roleEnabled(other.connection()));
+
+    // In its own session it holds, once.
+    r.exec(answer, sent);
+    EXPECT_TRUE(server::testing::roleEnabled(r.connection()));
+    r.exec(QStringLiteral("SET ROLE NONE"));
+    EXPECT_TRUE(r.error(answer, sent).startsWith(QLatin1String("ORA-01979")));
+    EXPECT_FALSE(server::testing::roleEnabled(r.connection()));
 }
 
 TEST_F(SessionTest, PasswordKeysAreNeitherReadableNorStoredInClear)

@@ -29,6 +29,18 @@ Result run(const QStringList& args)
                   QString::fromUtf8(p.readAllStandardError())};
 }
 
+// The same, with input written to the program's standard input.
+Result runWithInput(const QStringList& args, const QByteArray& input)
+{
+    QProcess p;
+    p.start(QStringLiteral(KORVA_SERVER_TOOL), args);
+    p.write(input);
+    p.closeWriteChannel();
+    p.waitForFinished(120000);
+    return Result{p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
+                  QString::fromUtf8(p.readAllStandardError())};
+}
+
 class ToolTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -131,6 +143,62 @@ TEST_F(ToolTest, DmlAndBlocksRunWithoutOutput)
     const Result r = run({QStringLiteral("sql"), s_dir, QStringLiteral("BEGIN KORVA.PKG_KORVA.SET_EMPRESA(2); DELETE KORVA.CLAUSULA_IN; END;")});
     EXPECT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_TRUE(r.out.isEmpty());
+}
+
+// Statements from standard input, one session for all: what a block sets and
+// a statement writes into the session's own table, the next ones see.
+TEST_F(ToolTest, StatementsFromStandardInputRunInOneSession)
+{
+    ASSERT_EQ(s_create->code, 0);
+    const QByteArray script = "-- a comment before the first statement\n"
+                              "SELECT 1 A FROM DUAL;\n"
+                              "\n"
+                              "BEGIN\n"
+                              "  KORVA.PKG_KORVA.SET_EMPRESA(2);\n"
+                              "END;\n"
+                              "/\n"
+                              "SELECT KORVA.PKG_KORVA.GET_EMPRESA E\n"
+                              "  FROM DUAL ;\n"
+                              "INSERT INTO KORVA.CLAUSULA_IN (CHAVE, NUMERO) VALUES (1, :N);\n"
+                              "SELECT COUNT(*) N, MAX(NUMERO) M, 'a;b' T FROM KORVA.CLAUSULA_IN\n"
+                              "/\n";
+    const Result r = runWithInput({QStringLiteral("sql"), s_dir, QStringLiteral("--param"), QStringLiteral("N=int:7"), QStringLiteral("-")}, script);
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out.toStdString(), "A\n1\nE\n2\nN\tM\tT\n1\t7\ta;b\n");
+    EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
+}
+
+TEST_F(ToolTest, StatementsFromStandardInputStopAtTheFirstErrorUnlessToldToContinue)
+{
+    ASSERT_EQ(s_create->code, 0);
+    const QByteArray script = "SELECT 1 A FROM DUAL;\n"
+                              "SELECT 1 / 0 FROM DUAL;\n"
+                              "SELECT 2 B FROM DUAL;\n";
+    struct Caso {
+        bool keepGoing;
+        const char* out;
+    };
+    for (const Caso& c : {Caso{false, "A\n1\n"}, Caso{true, "A\n1\nB\n2\n"}}) {
+        QStringList args = {QStringLiteral("sql"), s_dir, QStringLiteral("-")};
+        if (c.keepGoing)
+            args.insert(2, QStringLiteral("--continue"));
+        const Result r = runWithInput(args, script);
+        EXPECT_EQ(r.code, 1) << c.keepGoing;
+        EXPECT_EQ(r.out.toStdString(), c.out);
+        EXPECT_EQ(r.err.trimmed().toStdString(), "linha 2: ORA-01476: divisor is equal to zero");
+    }
+    // A statement left open at the end of the input runs nothing and says where it began.
+    const Result open = runWithInput({QStringLiteral("sql"), s_dir, QStringLiteral("-")}, "SELECT 1 A FROM DUAL;\nSELECT 2\nFROM DUAL\n");
+    EXPECT_EQ(open.code, 1);
+    EXPECT_EQ(open.out.toStdString(), "A\n1\n");
+    EXPECT_TRUE(open.err.startsWith(QStringLiteral("linha 2:"))) << open.err.toStdString();
+    // --continue belongs to standard input only.
+    EXPECT_EQ(run({QStringLiteral("sql"), s_dir, QStringLiteral("--continue"), QStringLiteral("SELECT 1 FROM DUAL")}).code, 2);
+    // A parameter no statement names is a mistake, said as such.
+    const Result unused = runWithInput({QStringLiteral("sql"), s_dir, QStringLiteral("--param"), QStringLiteral("X=1"), QStringLiteral("-")},
+                                       "SELECT 1 A FROM DUAL;\n");
+    EXPECT_EQ(unused.code, 1);
+    EXPECT_TRUE(unused.err.contains(QStringLiteral(":X"))) << unused.err.toStdString();
 }
 
 // Line breaks, tabs and backslashes inside values are escaped as PostgreSQL's

@@ -7,6 +7,7 @@
 //   korva-server start DIR | stop DIR | status DIR
 //   korva-server user add DIR NAME --empresas 1,3 [--out FILE] | list DIR | remove DIR NAME | password DIR NAME [--out FILE]
 //   korva-server sql DIR|FILE [--user NAME] [--param NAME=VALUE ...] [--csv] STATEMENT
+//   korva-server sql DIR|FILE [--user NAME] [--param NAME=VALUE ...] [--csv] [--continue] -
 //
 // "sql" runs one Oracle statement as a session of the user (password and role
 // password from the deployment settings written by "create") and prints the
@@ -15,6 +16,7 @@
 
 #include "Interruption.h"
 #include "RowFormat.h"
+#include "StatementScript.h"
 
 #include "platform/core/DateTime.h"
 #include "platform/core/DeploymentSettings.h"
@@ -32,6 +34,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
+#include <QTextStream>
 #include <QStringList>
 #include <cstdio>
 #include <cstring>
@@ -61,6 +65,7 @@ const char* const usageText =
     "     korva-server user add PASTA NOME --empresas 1,3 [--out ARQUIVO] | user list PASTA\n"
     "     korva-server user remove PASTA NOME | user password PASTA NOME [--out ARQUIVO]\n"
     "     korva-server sql PASTA|ARQUIVO [--user NOME] [--param NOME=VALOR ...] [--csv] COMANDO\n"
+    "     korva-server sql PASTA|ARQUIVO [--user NOME] [--param NOME=VALOR ...] [--csv] [--continue] -\n"
     "     valores tipados: NOME=int:5, NOME=float:1.5, NOME=date:2026-01-31; texto nos demais casos\n"
     "     korva-server COMANDO --help mostra os detalhes\n";
 
@@ -98,6 +103,7 @@ const char* const createHelp =
 
 const char* const sqlHelp =
     "uso: korva-server sql PASTA|ARQUIVO [--user NOME] [--param NOME=VALOR ...] [--csv] COMANDO\n"
+    "     korva-server sql PASTA|ARQUIVO [--user NOME] [--param NOME=VALOR ...] [--csv] [--continue] -\n"
     "\n"
     "Executa um comando Oracle no banco em PASTA como uma sessão do usuário (o papel\n"
     "habilitado, as configurações nacionais e a primeira empresa permitida), com as\n"
@@ -115,11 +121,19 @@ const char* const sqlHelp =
     "(dobradas dentro) quando contêm vírgula, aspas ou quebra de linha; linhas em CR LF.\n"
     "Outros comandos (DML, blocos) não escrevem nada.\n"
     "\n"
+    "Com - no lugar do COMANDO, os comandos vêm da entrada padrão, um após o outro, na\n"
+    "mesma sessão (um só login): cada um termina numa linha que acaba em ';'; um bloco\n"
+    "(BEGIN ou DECLARE) termina numa linha só com '/'. Cada consulta escreve seus nomes\n"
+    "de colunas e registros. O primeiro erro encerra a execução (saída 1), dito com a\n"
+    "linha onde o comando começa; com --continue, os demais comandos ainda rodam e a\n"
+    "saída é 1 se algum falhou. Cada --param vale para os comandos que o têm.\n"
+    "\n"
     "  --user NOME          usuário (padrão: o das configurações da pasta); só letras,\n"
     "                       dígitos, _, $ e #, começando por letra\n"
     "  --param NOME=VALOR   valor de :NOME (repetível); int:5, float:1.5 e\n"
     "                       date:2026-01-31 dão o tipo, o resto é texto\n"
     "  --csv                escreve CSV (RFC 4180)\n"
+    "  --continue           com -, segue depois de um comando que falhou\n"
     "  -h, --help           mostra esta ajuda\n";
 
 int usage()
@@ -411,13 +425,87 @@ int user(QStringList args)
     return 0;
 }
 
+// Runs one statement and writes its rows, if it is a query. Parameters it does
+// not name are left to other statements when several run (only).
+void runStatement(db::Database& database, const QString& statement, const QStringList& params, korvaserver::RowFormat format,
+                  bool several, QSet<QString>* used)
+{
+    db::Query q;
+    q.setDatabase(&database);
+    q.setSqlText(statement);
+    for (const QString& p : params) {
+        const QString name = p.section(QLatin1Char('='), 0, 0).trimmed().remove(QRegularExpression(QStringLiteral("^:")));
+        if (several && !q.findParam(name))
+            continue;
+        bindParam(q, p);
+        if (used)
+            used->insert(p);
+    }
+    static const QRegularExpression query(QStringLiteral("^\\s*(\\(\\s*)*(SELECT|WITH)\\b"), QRegularExpression::CaseInsensitiveOption);
+    if (!query.match(statement).hasMatch()) {
+        q.execSQL();
+        return;
+    }
+    // Forward only: each row is written as it is fetched and then dropped.
+    q.setUniDirectional(true);
+    q.open();
+    out(korvaserver::rowLine(q.fieldNames(), format));
+    QStringList row;
+    for (q.first(); !q.eof(); q.next()) {
+        row.clear();
+        for (int i = 0; i < q.fieldCount(); ++i)
+            row << korvaserver::valueText(q.field(i).value());
+        out(korvaserver::rowLine(row, format));
+    }
+    q.close();
+}
+
+// "-" for the statement: one after another from standard input, over the one
+// session. The first failure ends the run unless keepGoing; each is told on
+// standard error with where its statement starts.
+int runScript(db::Database& database, const QStringList& params, korvaserver::RowFormat format, bool keepGoing)
+{
+    QTextStream in(stdin);
+    in.setEncoding(QStringConverter::Utf8);
+    korvaserver::StatementScript script(in);
+    QSet<QString> used;
+    int failures = 0;
+    for (;;) {
+        std::optional<korvaserver::ScriptStatement> st;
+        try {
+            st = script.next();
+        } catch (const core::Error& e) {
+            err(e.message() + QLatin1Char('\n'));
+            return 1;
+        }
+        if (!st)
+            break;
+        try {
+            runStatement(database, st->text, params, format, true, &used);
+        } catch (const core::Error& e) {
+            ++failures;
+            err(QStringLiteral("linha %1: %2\n").arg(st->line).arg(e.message()));
+            if (!keepGoing)
+                return 1;
+        }
+        std::fflush(stdout);
+    }
+    for (const QString& p : params)
+        if (!used.contains(p)) {
+            err(QStringLiteral("Nenhum comando tem o parâmetro :%1.\n").arg(p.section(QLatin1Char('='), 0, 0)));
+            return 1;
+        }
+    return failures ? 1 : 0;
+}
+
 int sql(const QStringList& args)
 {
     QCommandLineParser parser;
     const QCommandLineOption userOption(QStringLiteral("user"), QString(), QStringLiteral("NOME"));
     const QCommandLineOption paramOption(QStringLiteral("param"), QString(), QStringLiteral("NOME=VALOR"));
     const QCommandLineOption csvOption(QStringLiteral("csv"));
-    parser.addOptions({userOption, paramOption, csvOption});
+    const QCommandLineOption continueOption(QStringLiteral("continue"));
+    parser.addOptions({userOption, paramOption, csvOption, continueOption});
     if (!parse(parser, args, sqlHelp))
         return 0;
     const QStringList positional = parser.positionalArguments();
@@ -429,6 +517,9 @@ int sql(const QStringList& args)
     const QString statement = positional.value(1);
     if (statement.trimmed().isEmpty())
         throw UsageError{QStringLiteral("informe o comando")};
+    const bool fromInput = statement == QLatin1String("-");
+    if (parser.isSet(continueOption) && !fromInput)
+        throw UsageError{QStringLiteral("--continue só vale com os comandos da entrada padrão (-)")};
     const QString user = parser.value(userOption);
     if (parser.isSet(userOption))
         checkUserName(user);
@@ -468,28 +559,9 @@ int sql(const QStringList& args)
         }
     }
 
-    db::Query q;
-    q.setDatabase(&database);
-    q.setSqlText(statement);
-    for (const QString& p : params)
-        bindParam(q, p);
-    static const QRegularExpression query(QStringLiteral("^\\s*(\\(\\s*)*(SELECT|WITH)\\b"), QRegularExpression::CaseInsensitiveOption);
-    if (!query.match(statement).hasMatch()) {
-        q.execSQL();
-        return 0;
-    }
-    // Forward only: each row is written as it is fetched and then dropped.
-    q.setUniDirectional(true);
-    q.open();
-    out(korvaserver::rowLine(q.fieldNames(), format));
-    QStringList row;
-    for (q.first(); !q.eof(); q.next()) {
-        row.clear();
-        for (int i = 0; i < q.fieldCount(); ++i)
-            row << korvaserver::valueText(q.field(i).value());
-        out(korvaserver::rowLine(row, format));
-    }
-    q.close();
+    if (fromInput)
+        return runScript(database, params, format, parser.isSet(continueOption));
+    runStatement(database, statement, params, format, false, nullptr);
     return 0;
 }
 
