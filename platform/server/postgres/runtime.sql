@@ -718,6 +718,16 @@ LANGUAGE sql STABLE PARALLEL SAFE AS $$
     END
 $$;
 
+-- date + days: a date of the years 1 to 9999 only, as the embedded server keeps them.
+CREATE OR REPLACE FUNCTION korva_rt.date_add(d timestamp, days numeric) RETURNS timestamp(0)
+LANGUAGE sql STABLE PARALLEL SAFE AS $$
+    SELECT CASE
+        WHEN d + CAST(days AS double precision) * interval '1 day' NOT BETWEEN timestamp '0001-01-01' AND timestamp '9999-12-31 23:59:59'
+            THEN korva_rt.raise_error('22008', 'ORA-01841: (full) year must be between -4713 and +9999, and not be 0')::timestamp
+        ELSE CAST(d + CAST(days AS double precision) * interval '1 day' AS timestamp(0))
+    END
+$$;
+
 -- ---- ROUND and TRUNC ----
 
 CREATE OR REPLACE FUNCTION korva_rt.round(n numeric) RETURNS numeric
