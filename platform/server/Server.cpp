@@ -277,12 +277,13 @@ std::shared_ptr<db::Connection> connect(const QString& dir, const QString& user,
         sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
         sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
         schema::attachAll(db, dir, false);
-        schema::exec(db, QStringLiteral("PRAGMA temp_store = MEMORY"));
-        // Up to 128 MiB of pages per schema, taken only as pages are read: a
-        // year of 100,000 invoices (about 65 MB of materials schema) is read
-        // from disk once instead of again for every pass a report makes.
+        // Sorts and groupings larger than the cache go to temporary files,
+        // so a year's report takes no more memory than a month's.
+        schema::exec(db, QStringLiteral("PRAGMA temp_store = FILE"));
+        // Up to 8 MiB of pages per schema: what a report reads again soon
+        // stays; the rest comes back from the system's file cache.
         for (const QString& s : schemaNames()) {
-            schema::exec(db, QStringLiteral("PRAGMA %1.cache_size = -131072").arg(quote(s)));
+            schema::exec(db, QStringLiteral("PRAGMA %1.cache_size = -8192").arg(quote(s)));
             schema::exec(db, QStringLiteral("PRAGMA %1.synchronous = NORMAL").arg(quote(s)));
         }
 

@@ -205,8 +205,29 @@ core::DatabaseError pgErrorAsOracle(const PgFailure& f)
     return oraError("ORA-00600", QStringLiteral("internal error code, arguments: [postgres %1], [%2]").arg(s, f.message));
 }
 
-core::DatabaseError pgConnectErrorAsOracle(const QString& message)
+core::DatabaseError pgConnectErrorAsOracle(const QString& message, int connectTimeout)
 {
+    if (message.contains(QLatin1String("certificate verify failed")))
+        return oraError("ORA-29024", QStringLiteral("o certificado do servidor não é assinado pela autoridade indicada nas configurações; "
+                                                    "a conexão foi recusada."));
+    static const QRegularExpression otherName(QStringLiteral("server certificate for \"([^\"]*)\".* does not match host name \"([^\"]*)\""));
+    if (const auto m = otherName.match(message); m.hasMatch())
+        return oraError("ORA-29003", QStringLiteral("o certificado do servidor vale para \"%1\", não para \"%2\", o nome indicado nas "
+                                                    "configurações; a conexão foi recusada.").arg(m.captured(1), m.captured(2)));
+    if (message.contains(QLatin1String("does not match host name")) || message.contains(QLatin1String("no SAN entries")))
+        return oraError("ORA-29003", QStringLiteral("o certificado do servidor não vale para o nome indicado nas configurações; "
+                                                    "a conexão foi recusada."));
+    if (message.contains(QLatin1String("server does not support SSL")))
+        return oraError("ORA-28860", QStringLiteral("o servidor não oferece conexão cifrada (TLS); a conexão foi recusada."));
+    static const QRegularExpression rootFile(QStringLiteral("root certificate file \"([^\"]*)\" does not exist"));
+    if (const auto m = rootFile.match(message); m.hasMatch())
+        return oraError("ORA-29024", QStringLiteral("o certificado da autoridade %1, indicado nas configurações, não foi encontrado; "
+                                                    "a conexão foi recusada.").arg(m.captured(1)));
+    if (message.contains(QLatin1String("SSL error")) || message.contains(QLatin1String("SSL SYSCALL")))
+        return oraError("ORA-28860", QStringLiteral("a conexão cifrada (TLS) com o servidor falhou: %1").arg(message));
+    if (message.contains(QLatin1String("timeout expired")))
+        return oraError("ORA-12170", QStringLiteral("TNS:Connect timeout occurred - o servidor não respondeu em %1 s "
+                                                    "(connect_timeout no endereço do servidor).").arg(connectTimeout));
     if (message.contains(QLatin1String("password authentication failed")) || message.contains(QLatin1String("no password supplied"))
         || message.contains(QLatin1String("role \"")) || message.contains(QLatin1String("pg_hba.conf")))
         return oraError("ORA-01017", QStringLiteral("invalid username/password; logon denied"));
