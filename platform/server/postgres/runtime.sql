@@ -93,6 +93,7 @@ LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT korva_rt.decimal15(a * b) $$;
 CREATE OR REPLACE FUNCTION korva_rt.div(a numeric, b numeric) RETURNS numeric
 LANGUAGE sql STABLE PARALLEL SAFE AS $$
     SELECT CASE
+        WHEN a IS NULL OR b IS NULL THEN NULL
         WHEN b = 0 THEN korva_rt.raise_error('22012', 'ORA-01476: divisor is equal to zero')::numeric
         ELSE korva_rt.decimal15(a / b)
     END
