@@ -609,7 +609,8 @@ void fnPower(sqlite3_context* ctx, int argc, sqlite3_value** argv)
         return sqlite3_result_null(ctx);
     const Nls& nls = state(ctx).nls;
     const double base = valueDouble(argv[0], nls), exponent = valueDouble(argv[1], nls);
-    const double r = std::pow(base, exponent);
+    // In extended precision, so that its 15 digits are the decimal result's.
+    const double r = double(std::pow(static_cast<long double>(base), static_cast<long double>(exponent)));
     if (std::isnan(r))
         oraRaise("ORA-01428", QStringLiteral("argument '%1' is out of range").arg(numberText(base, nls)));
     resultDouble(ctx, r);

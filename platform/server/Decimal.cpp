@@ -1,6 +1,7 @@
 #include "platform/server/Decimal.h"
 
 #include "platform/server/OraError.h"
+#include "platform/server/OracleText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -46,8 +47,15 @@ double roundAtPlace(double v, int place)
         // double nearest to the decimal.
         const double scale = kPow10[-place];
         const double scaled = v * scale;
-        if (std::fabs(scaled) < 9e15)
+        if (std::fabs(scaled) < 9e15) {
+            // Near a tie the product may have rounded onto it or off it
+            // (...134.4999 scaled to ...134.5): the shortest decimal that
+            // stands for v decides, half away from zero, as a decimal
+            // server rounds the value v stands for.
+            if (std::fabs(std::fabs(scaled - std::trunc(scaled)) - 0.5) < 1e-3)
+                return roundDecimal(v, -place);
             return std::round(scaled) / scale;
+        }
     } else if (place > 0 && place <= 22) {
         const double scale = kPow10[place];
         return std::round(v / scale) * scale;

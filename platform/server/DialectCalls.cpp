@@ -155,6 +155,10 @@ Ex Translator::call(const Node& n, Scope& scope)
                 k = e.kind == VK::Null ? k : e.kind;
             else
                 e = coerce(e, k);
+            // PostgreSQL would take a CHAR column's blank-padded type for
+            // them all, and drop the trailing blanks of every text.
+            if (e.kind == VK::Text && m_backend.target() == Target::Postgres)
+                e.sql = QStringLiteral("CAST(%1 AS text)").arg(e.sql);
             parts << e.sql;
         }
         if (parts.size() == 1)

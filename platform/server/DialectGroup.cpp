@@ -201,7 +201,7 @@ QStringList Translator::groupBy(const std::vector<NodeP>& terms, Scope& scope)
         t.sql = expr(*g, scope).sql;
         // A constant groups every row alike, as the server means it; both
         // engines would read a bare number as a select-list position.
-        if (g->kind == NK::Number || g->kind == NK::String)
+        if (g->kind == NK::Number || g->kind == NK::String || (g->kind == NK::Neg && g->kids[0]->kind == NK::Number))
             t.sql = QStringLiteral("CASE WHEN 1 = 1 THEN %1 END").arg(t.sql);
         t.droppable = readsColumnsOnly(*g, scope, t.sources) && !t.sources.isEmpty();
         if (g->kind == NK::Name)

@@ -166,7 +166,7 @@ public:
     QString negate(const Ex& a) const override { return QStringLiteral("(-%1)").arg(textToNumber(a.sql)); }
     QString dateAdd(const QString& date, const QString& days) const override
     {
-        return QStringLiteral("CAST(%1 + CAST(%2 AS double precision) * interval '1 day' AS timestamp(0))").arg(date, days);
+        return rt("date_add", {date, numeric(days)});
     }
     QString dateDiff(const QString& a, const QString& b) const override
     {

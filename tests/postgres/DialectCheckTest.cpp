@@ -11,6 +11,7 @@
 #include "platform/server/Server.h"
 
 #include <gtest/gtest.h>
+#include <iostream>
 
 namespace {
 
@@ -28,7 +29,7 @@ std::shared_ptr<db::Connection> postgresConnection()
 TEST(DialectCheck, FixedSeedRunFindsNoDifference)
 {
     constexpr quint64 seed = 20261218;
-    constexpr int count = 1500;
+    constexpr int count = 3000; // about a minute
     testsupport::TempDir tmp;
     const QString dir = tmp.filePath(QStringLiteral("db"));
     const core::DeploymentSettings local = pgtest::createEmbeddedTwin(dir);
@@ -37,12 +38,18 @@ TEST(DialectCheck, FixedSeedRunFindsNoDifference)
     checker.prepare(1, pgtest::settings(QStringLiteral("notaentrada.ini")).rolePassword);
 
     const dialectcheck::Summary s = checker.run(seed, count, 0, [](const dialectcheck::Difference& d) {
+        if (d.lastDigitOnly) {
+            std::cout << "15th digit: " << d.statement.toStdString() << "\n";
+            return;
+        }
         ADD_FAILURE() << "minimal:  " << d.minimal.toStdString() << "\nembedded: " << (d.embedded.failed ? "error " : "") << d.embedded.text.toStdString()
                       << "\npostgres: " << (d.postgres.failed ? "error " : "") << d.postgres.text.toStdString()
                       << "\nfrom:     " << d.statement.toStdString();
     });
     EXPECT_EQ(s.statements, count);
     EXPECT_EQ(s.differences, 0);
+    // Results that part only in a 15th digit near a half stay rare.
+    EXPECT_LT(s.lastDigit, count / 100);
     // Most statements give rows: the run compares answers, not only refusals.
     EXPECT_GT(s.statements - s.failedAlike, count / 2);
 }
@@ -59,7 +66,10 @@ TEST(DialectCheck, FindsAndCutsDownDifferences)
     checker.prepare(0, sa.rolePassword);
     checker.prepare(1, sb.rolePassword);
     std::vector<dialectcheck::Difference> found;
-    const dialectcheck::Summary s = checker.run(3, 40, 0, [&](const dialectcheck::Difference& d) { found.push_back(d); });
+    const dialectcheck::Summary s = checker.run(3, 40, 0, [&](const dialectcheck::Difference& d) {
+        if (!d.lastDigitOnly)
+            found.push_back(d);
+    });
     ASSERT_GT(s.differences, 0);
     ASSERT_EQ(size_t(s.differences), found.size());
     for (const dialectcheck::Difference& d : found) {

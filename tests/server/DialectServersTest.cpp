@@ -98,6 +98,7 @@ const std::vector<Case>& cases()
         // Arithmetic: decimal numbers, dates in days.
         {"DivisionIsDecimal", {}, "SELECT 1/4, 7/2, 0.1 + 0.2 FROM DUAL", {}, "0.25|3.5|0.3"},
         {"DivisionByZero", {}, "SELECT 1/0 FROM DUAL", {}, "ORA-01476"},
+        {"NullDividedByZeroIsNull", {}, "SELECT NVL(TO_CHAR(NULL / 0), 'nulo'), COUNT(*) FROM " + view + " V WHERE 1 IN (2, NULL / 0)", {}, "nulo|0"},
         {"DateArithmeticInDays", {}, "SELECT DATE '2026-01-05' + 1.5, DATE '2026-01-05' - DATE '2026-01-01', DATE '2026-03-01' - 1 FROM DUAL", {},
          "2026-01-06 12:00:00|4|2026-02-28 00:00:00"},
         {"DateMinusNumberIsRefusedTheOtherWay", {}, "SELECT 1 - DATE '2026-01-05' FROM DUAL", {}, "ORA-00932"},

@@ -25,6 +25,21 @@ QString render(const core::Any& v)
     return korvaserver::valueText(v);
 }
 
+// The answer with every number to 14 significant digits.
+QString toFourteenDigits(const QString& text)
+{
+    static const QRegularExpression number(QStringLiteral("^-?\\d+(\\.\\d+)?$"));
+    QStringList rows = text.split(QLatin1Char(';'));
+    for (QString& row : rows) {
+        QStringList cells = row.split(QLatin1Char('|'));
+        for (QString& cell : cells)
+            if (number.match(cell).hasMatch())
+                cell = QString::number(cell.toDouble(), 'g', 14);
+        row = cells.join(QLatin1Char('|'));
+    }
+    return rows.join(QLatin1Char(';'));
+}
+
 } // namespace
 
 struct DifferentialChecker::Side {
@@ -180,9 +195,19 @@ Summary DifferentialChecker::run(quint64 seed, int count, double seconds, const 
                 ++summary.failedAlike;
             continue;
         }
-        ++summary.differences;
         Difference d;
         d.statement = statement.text();
+        if (!a.failed && !b.failed && toFourteenDigits(a.text) == toFourteenDigits(b.text)) {
+            ++summary.lastDigit;
+            d.lastDigitOnly = true;
+            d.minimal = d.statement;
+            d.embedded = a;
+            d.postgres = b;
+            if (onDifference)
+                onDifference(d);
+            continue;
+        }
+        ++summary.differences;
         const Piece minimal = minimise(statement);
         d.minimal = minimal.text();
         differs(minimal, &d.embedded, &d.postgres);

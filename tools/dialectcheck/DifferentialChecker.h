@@ -27,12 +27,18 @@ struct Difference {
     QString statement;
     QString minimal;
     Answer embedded, postgres; // of the minimal statement
+    // The answers agree but for the 15th significant digit of a number: the
+    // embedded server's doubles hold 15 decimal digits, and where the 16th
+    // of a result lies near a half they round apart from PostgreSQL's
+    // exact numeric. Told apart, not cut down.
+    bool lastDigitOnly = false;
 };
 
 struct Summary {
     int statements = 0;   // compared
     int failedAlike = 0;  // of those, refused by both with the same code
-    int differences = 0;
+    int differences = 0;  // of those, not only in a last digit
+    int lastDigit = 0;    // differing only in the 15th digit of a number
 };
 
 class DifferentialChecker {

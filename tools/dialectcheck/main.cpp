@@ -68,14 +68,15 @@ int main(int argc, char** argv)
         e.wipePasswords();
         p.wipePasswords();
         const dialectcheck::Summary s = checker.run(seed, count, minutes * 60, [&](const dialectcheck::Difference& d) {
-            out << "---- difference\n"
+            out << (d.lastDigitOnly ? "---- last digit\n" : "---- difference\n")
                 << "statement: " << d.statement << "\n"
                 << "minimal:   " << d.minimal << "\n"
                 << "embedded:  " << (d.embedded.failed ? "error " : "") << d.embedded.text << "\n"
                 << "postgres:  " << (d.postgres.failed ? "error " : "") << d.postgres.text << "\n";
             out.flush();
         });
-        out << "statements compared: " << s.statements << ", refused alike: " << s.failedAlike << ", differences: " << s.differences << "\n";
+        out << "statements compared: " << s.statements << ", refused alike: " << s.failedAlike << ", differences: " << s.differences
+            << ", in the 15th digit only: " << s.lastDigit << "\n";
         return s.differences == 0 ? 0 : 1;
     } catch (const core::Error& e) {
         err << e.message() << "\n";

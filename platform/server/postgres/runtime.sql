@@ -93,6 +93,7 @@ LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT korva_rt.decimal15(a * b) $$;
 CREATE OR REPLACE FUNCTION korva_rt.div(a numeric, b numeric) RETURNS numeric
 LANGUAGE sql STABLE PARALLEL SAFE AS $$
     SELECT CASE
+        WHEN a IS NULL OR b IS NULL THEN NULL
         WHEN b = 0 THEN korva_rt.raise_error('22012', 'ORA-01476: divisor is equal to zero')::numeric
         ELSE korva_rt.decimal15(a / b)
     END
@@ -715,6 +716,16 @@ LANGUAGE sql STABLE PARALLEL SAFE AS $$
     SELECT CASE
         WHEN t ~ '^\d{4}-\d{2}-\d{2}( \d{2}:\d{2}:\d{2})?$' THEN CAST(t AS timestamp(0))
         ELSE korva_rt.to_date(t, NULL::text)
+    END
+$$;
+
+-- date + days: a date of the years 1 to 9999 only, as the embedded server keeps them.
+CREATE OR REPLACE FUNCTION korva_rt.date_add(d timestamp, days numeric) RETURNS timestamp(0)
+LANGUAGE sql STABLE PARALLEL SAFE AS $$
+    SELECT CASE
+        WHEN d + CAST(days AS double precision) * interval '1 day' NOT BETWEEN timestamp '0001-01-01' AND timestamp '9999-12-31 23:59:59'
+            THEN korva_rt.raise_error('22008', 'ORA-01841: (full) year must be between -4713 and +9999, and not be 0')::timestamp
+        ELSE CAST(d + CAST(days AS double precision) * interval '1 day' AS timestamp(0))
     END
 $$;
 
