@@ -283,9 +283,18 @@ const char* alignName(Align a)
     return "left";
 }
 
+void fontJson(QByteArray& out, const Font& f)
+{
+    out += "{\"family\":";
+    string(out, f.family);
+    out += ",\"size\":";
+    number(out, f.size);
+    out += f.bold ? ",\"bold\":true" : ",\"bold\":false";
+    out += f.italic ? ",\"italic\":true}" : ",\"italic\":false}";
+}
+
 void pageJson(QByteArray& out, const Page& page)
 {
-    const ResourceTable& res = *page.resources();
     out += "{\"width\":";
     number(out, page.width());
     out += ",\"height\":";
@@ -298,7 +307,6 @@ void pageJson(QByteArray& out, const Page& page)
         first = false;
         switch (Page::Kind(r.meta & 3u)) {
         case Page::Kind::Text: {
-            const Font& f = res.fonts[size_t(Page::fontOf(r))];
             out += "{\"kind\":\"text\",\"x\":";
             number(out, r.a);
             out += ",\"y\":";
@@ -309,12 +317,8 @@ void pageJson(QByteArray& out, const Page& page)
             number(out, r.d);
             out += ",\"align\":\"";
             out += alignName(Page::alignOf(r));
-            out += "\",\"font\":{\"family\":";
-            string(out, f.family);
-            out += ",\"size\":";
-            number(out, f.size);
-            out += f.bold ? ",\"bold\":true" : ",\"bold\":false";
-            out += f.italic ? ",\"italic\":true}" : ",\"italic\":false}";
+            out += "\",\"font\":";
+            out += QByteArray::number(Page::fontOf(r));
             out += ",\"text\":";
             string(out, page.textOf(r));
             out += '}';
@@ -357,9 +361,11 @@ void pageJson(QByteArray& out, const Page& page)
 void writeJson(PageSource& source, QIODevice& device, const PageRange& pages)
 {
     QByteArray chunk = "{\"pages\":[";
+    std::shared_ptr<ResourceTable> resources;
     forEachSelected(source, pages, [&](const Page& page, bool started) {
         if (started)
             chunk += ',';
+        resources = page.resources();
         pageJson(chunk, page);
         if (chunk.size() > (1 << 20)) {
             if (device.write(chunk) != chunk.size())
@@ -367,6 +373,14 @@ void writeJson(PageSource& source, QIODevice& device, const PageRange& pages)
             chunk.clear();
         }
     });
+    // The fonts last: a run adds them as its pages are made.
+    chunk += "],\"fonts\":[";
+    if (resources)
+        for (size_t i = 0; i < resources->fonts.size(); ++i) {
+            if (i > 0)
+                chunk += ',';
+            fontJson(chunk, resources->fonts[i]);
+        }
     chunk += "]}\n";
     if (device.write(chunk) != chunk.size())
         throw core::Error(QCoreApplication::translate("report", "Não foi possível gravar o JSON: %1").arg(device.errorString()));

@@ -92,10 +92,12 @@ void deliver(PageSource& source, const PrintOptions& options);
 // The page model as JSON:
 // {"pages":[{"width":mm,"height":mm,"items":[
 //   {"kind":"text","x":..,"y":..,"w":..,"h":..,"align":"left|right|center",
-//    "font":{"family":..,"size":..,"bold":..,"italic":..},"text":..},
+//    "font":index in "fonts","text":..},
 //   {"kind":"line","x1":..,"y1":..,"x2":..,"y2":..,"width":pt},
-//   {"kind":"image","x":..,"y":..,"w":..,"h":..}]}]}
-// Positions in mm on the page, rounded to a thousandth.
+//   {"kind":"image","x":..,"y":..,"w":..,"h":..}]}],
+//  "fonts":[{"family":..,"size":..,"bold":..,"italic":..}]}
+// Positions in mm on the page, rounded to a thousandth. Each font is named
+// once, after the pages (a run adds fonts as it goes).
 void writeJson(PageSource& source, QIODevice& out, const PageRange& pages = PageRange());
 QByteArray toJson(PageSource& source, const PageRange& pages = PageRange());
 void writeJsonFile(PageSource& source, const QString& fileName, const PageRange& pages = PageRange());

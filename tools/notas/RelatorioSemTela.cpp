@@ -1,6 +1,7 @@
 #include "RelatorioSemTela.h"
 
 #include "BarraProgresso.h"
+#include "PedidoDasOpcoes.h"
 
 #include "host/HostOptions.h"
 #include "host/HostSession.h"
@@ -36,6 +37,11 @@ void linha(std::FILE* saida, const QString& texto)
 void erro(const QString& texto)
 {
     linha(stderr, QStringLiteral("korva-notas: ") + texto);
+}
+
+void aviso(const QString& texto)
+{
+    erro(QStringLiteral("aviso: ") + texto);
 }
 
 // An error as the error window would show it: the server's readable message,
@@ -88,36 +94,6 @@ private:
     bool m_iniciado = false;
 };
 
-// The request the options make, with the lists stored and the supplier
-// looked up as the dialog does when the user leaves those fields.
-PedidoNotas pedidoDasOpcoes(const OpcoesNotas& o)
-{
-    PedidoNotas p;
-    if (o.empresa)
-        p.empresa = double(*o.empresa);
-    if (o.fornecedor) {
-        p.fornecedor = *o.fornecedor;
-        if (!p.fornecedor.isEmpty() && !RequisicaoNotas::nomeFornecedor(p.fornecedor))
-            erro(QStringLiteral("aviso: ") + notas::tr("Fornecedor não encontrado no Sistema!"));
-    }
-    if (o.nota)
-        p.nota = double(*o.nota);
-    if (o.inicial)
-        p.inicial = core::DateTime::fromDate(*o.inicial);
-    if (o.final_)
-        p.dataFinal = core::DateTime::fromDate(*o.final_);
-    if (o.categorias)
-        RequisicaoNotas::gravaLista(1, o.categorias->join(QLatin1Char('\n')), p.categoria);
-    if (o.empenhos)
-        RequisicaoNotas::gravaLista(2, o.empenhos->join(QLatin1Char('\n')), p.empenho);
-    p.tipo = o.tipo;
-    if (o.tipo == 0)
-        p.agrupamento = o.agrupamento.value_or(0);
-    p.vencimentos = o.vencimentos;
-    p.patrimonio = o.patrimonio;
-    return p;
-}
-
 int imprime(const OpcoesNotas& o)
 {
     if (!PermiteAcao(QStringLiteral("print"), QStringLiteral("F_Relatorio_Nota_Entrada"))) {
@@ -130,7 +106,7 @@ int imprime(const OpcoesNotas& o)
         // One pass over the rows: none needs to be kept for a second.
         for (const QString& nome : NotasQueries::nomes().mid(0, 4))
             requisicao.consultas().consulta(nome).setUniDirectional(true);
-        const RelatorioAberto aberto = requisicao.abre(pedidoDasOpcoes(o));
+        const RelatorioAberto aberto = requisicao.abre(pedidoDasOpcoes(o, aviso));
         BarraProgresso barra;
         const planilha_notas::Resultado r =
             planilha_notas::grava(requisicao, aberto, arquivo, [&](qint64 linhas) { barra.linhas(linhas); });
@@ -141,7 +117,7 @@ int imprime(const OpcoesNotas& o)
         linha(stdout, QStringLiteral("%1: %2 linha(s)").arg(arquivo).arg(r.linhas));
         return 0;
     }
-    const RelatorioAberto aberto = requisicao.abre(pedidoDasOpcoes(o));
+    const RelatorioAberto aberto = requisicao.abre(pedidoDasOpcoes(o, aviso));
     aberto.layout.setDeviceType(report::Device::Printer);
 
     // A file is written in one pass: neither its rows nor its pages are kept
@@ -162,7 +138,9 @@ int imprime(const OpcoesNotas& o)
     return 0;
 }
 
-int executa(const OpcoesNotas& o, HostSession& sessao)
+} // namespace
+
+int geraRelatorioNaSessao(const OpcoesNotas& o, HostSession& sessao)
 {
     ModuloIniciado modulo(sessao, o.idioma);
     // Reported while the module's connection is there to word the error.
@@ -176,8 +154,6 @@ int executa(const OpcoesNotas& o, HostSession& sessao)
     return 1;
 }
 
-} // namespace
-
 int geraRelatorio(const OpcoesNotas& o, const QString& pastaDoPrograma)
 {
     const QString pasta = o.db.isEmpty() ? HostOptions::defaultDatabaseFolder(pastaDoPrograma) : o.db;
@@ -186,7 +162,7 @@ int geraRelatorio(const OpcoesNotas& o, const QString& pastaDoPrograma)
         // its logo heads the pages; company 1 otherwise, as the host starts.
         const int empresa = o.empresa && *o.empresa > 0 && *o.empresa <= INT_MAX ? int(*o.empresa) : 1;
         HostSession sessao(pasta, empresa);
-        return executa(o, sessao);
+        return geraRelatorioNaSessao(o, sessao);
     } catch (const std::exception& e) {
         // No session: no server to word the error.
         erro(mensagem_erro::texto(e));
