@@ -8,6 +8,7 @@
 #include "module/invoices/RequisicaoNotas.h"
 #include "platform/core/Errors.h"
 #include "platform/report/Output.h"
+#include "platform/report/Progress.h"
 #include "platform/report/Run.h"
 #include "platform/report/Spreadsheet.h"
 #include "platform/server/Testing.h"
@@ -559,6 +560,39 @@ TEST_F(PlanilhaNotasTest, ThePrintDialogsSpreadsheetKindWritesTheRows)
     ASSERT_EQ(folhas.size(), 2);
     EXPECT_EQ(folhas[0].linha(0).at(0), QStringLiteral("NÚMERO NOTA"));
     EXPECT_EQ(folhas[0].linhas.size(), 1 + 3 + 3);
+}
+
+// Stopped on its rows (the print dialog's Cancel), the spreadsheet is not
+// written; told to the end, the rows were told, the last count last.
+TEST_F(PlanilhaNotasTest, AStoppedSpreadsheetLeavesNoFile)
+{
+    struct Conta : report::Progress {
+        QList<qint64> linhas;
+        bool para = false;
+        void pagesMade(int) override {}
+        void rowsWritten(qint64 n) override
+        {
+            linhas << n;
+            if (para)
+                throw report::Cancelled();
+        }
+    };
+    RequisicaoNotas r(db.database());
+    const RelatorioAberto aberto = r.abre(ano(0, 2));
+    report::PrintOptions o;
+    o.toFile = true;
+    o.fileType = report::FileType::Spreadsheet;
+    o.fileName = tmp.filePath(QStringLiteral("parada.xlsx"));
+    Conta parada;
+    parada.para = true;
+    EXPECT_THROW(aberto.layout.print(o, &parada), report::Cancelled);
+    EXPECT_EQ(parada.linhas.size(), 1);
+    EXPECT_EQ(QDir(tmp.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+
+    Conta inteira;
+    aberto.layout.print(o, &inteira);
+    EXPECT_EQ(inteira.linhas, QList<qint64>{3});
+    EXPECT_EQ(lePlanilha(o.fileName)[0].linhas.size(), 1 + 3 + 3);
 }
 
 // Dates go in as the sheet's own day numbers from 1 March 1900 on, and

@@ -4,11 +4,14 @@
 
 #include "platform/core/Errors.h"
 #include "platform/report/Archive.h"
+#include "platform/report/Progress.h"
 #include "platform/report/Viewer.h"
 #include "support/ModalDriver.h"
 #include "support/TempDir.h"
 
+#include <QApplication>
 #include <QScrollBar>
+#include <QThread>
 
 using namespace report;
 using namespace reporttest;
@@ -190,3 +193,39 @@ TEST_F(ViewerTest, ErrorsOfTheRunReachTheCaller)
 }
 
 } // namespace
+
+// Going to the last page of a long report shows the progress window after
+// half a second; its Cancel leaves the view as it was, and the run goes on
+// from where it stopped when asked again.
+TEST_F(ViewerTest, CancellingTheWayToTheLastPageLeavesTheViewAsItWas)
+{
+    NumberedReport slow(2000); // two hundred pages
+    slow.report.detail().beforePrint = [] { QThread::msleep(2); };
+    viewer.setReport(&slow.report);
+    viewer.generate();
+    viewer.gotoPage(2);
+    const QString status = viewer.status();
+    pages.clear();
+
+    testsupport::ModalDriver modal(10000);
+    int madeWhenShown = -1;
+    modal.whenModal([&](QWidget* w) {
+        EXPECT_EQ(w->objectName(), "reportProgress");
+        EXPECT_EQ(w->windowTitle(), "Gerando páginas - Relatório");
+        madeWhenShown = viewer.pageCountSoFar();
+        testsupport::clickButton(w, QStringLiteral("Cancelar"));
+    });
+    EXPECT_THROW(viewer.lastPage(), Cancelled);
+    EXPECT_TRUE(modal.waitForAll());
+    EXPECT_GT(madeWhenShown, 2);
+    EXPECT_LT(viewer.pageCountSoFar(), 200) << "the cancel did not stop the run";
+    EXPECT_EQ(viewer.absolutePageNo(), 2);
+    EXPECT_EQ(viewer.status(), status);
+    EXPECT_EQ(pages, QList<int>()) << "the view moved";
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+
+    slow.report.detail().beforePrint = nullptr;
+    viewer.lastPage();
+    EXPECT_EQ(viewer.absolutePageNo(), 200);
+    EXPECT_EQ(slow.runs, 1) << "the stopped run was not the one that went on";
+}
