@@ -55,7 +55,7 @@ QString OpcoesNotas::uso()
         "2: uso incorreto.\n");
 }
 
-std::optional<OpcoesNotas> OpcoesNotas::analisa(const QStringList& argumentos, QString& erro)
+std::optional<OpcoesNotas> OpcoesNotas::analisa(const QStringList& argumentos, QString& erro, Destino destino)
 {
     auto comValor = [](const char* nome, const char* valor) {
         return QCommandLineOption(QString::fromLatin1(nome), QString(), QString::fromLatin1(valor));
@@ -189,18 +189,25 @@ std::optional<OpcoesNotas> OpcoesNotas::analisa(const QStringList& argumentos, Q
 
     if (o.saida.isEmpty())
         return falha(QStringLiteral("falta --saida ARQUIVO"));
-    const QString fim = o.saida.section(QLatin1Char('.'), -1).toLower();
-    const QStringList fins = {QStringLiteral("pdf"), QStringLiteral("raf"), QStringLiteral("json"), QStringLiteral("xlsx")};
-    if (!o.saida.contains(QLatin1Char('.')) || !fins.contains(fim))
-        return falha(QStringLiteral("o nome da saída termina em .pdf, .raf, .json ou .xlsx: %1").arg(o.saida));
-    const Saida tipos[] = {Saida::Pdf, Saida::Arquivo, Saida::Json, Saida::Planilha};
-    o.tipoSaida = tipos[fins.indexOf(fim)];
-    if (dado("arquivo")) {
-        if (filtros || idiomaDado || dado("db"))
-            return falha(QStringLiteral("--arquivo converte um arquivo já gerado e não aceita filtros, --idioma nem --db"));
-        if (o.tipoSaida == Saida::Arquivo || o.tipoSaida == Saida::Planilha)
-            return falha(QStringLiteral("--arquivo converte para .pdf ou .json"));
-        return o;
+    if (destino == Destino::Visualizacao) {
+        if (dado("arquivo"))
+            return falha(QStringLiteral("--arquivo não vale na visualização"));
+        if (!o.saida.endsWith(QLatin1String(".png"), Qt::CaseInsensitive))
+            return falha(QStringLiteral("a figura da visualização é um .png: %1").arg(o.saida));
+    } else {
+        const QString fim = o.saida.section(QLatin1Char('.'), -1).toLower();
+        const QStringList fins = {QStringLiteral("pdf"), QStringLiteral("raf"), QStringLiteral("json"), QStringLiteral("xlsx")};
+        if (!o.saida.contains(QLatin1Char('.')) || !fins.contains(fim))
+            return falha(QStringLiteral("o nome da saída termina em .pdf, .raf, .json ou .xlsx: %1").arg(o.saida));
+        const Saida tipos[] = {Saida::Pdf, Saida::Arquivo, Saida::Json, Saida::Planilha};
+        o.tipoSaida = tipos[fins.indexOf(fim)];
+        if (dado("arquivo")) {
+            if (filtros || idiomaDado || dado("db"))
+                return falha(QStringLiteral("--arquivo converte um arquivo já gerado e não aceita filtros, --idioma nem --db"));
+            if (o.tipoSaida == Saida::Arquivo || o.tipoSaida == Saida::Planilha)
+                return falha(QStringLiteral("--arquivo converte para .pdf ou .json"));
+            return o;
+        }
     }
     // The dialog leaves these controls disabled for the other kind of report.
     if (o.tipo == 1 && o.agrupamento)

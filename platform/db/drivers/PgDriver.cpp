@@ -4,6 +4,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Params.h"
 #include "platform/db/Session.h"
+#include "platform/db/drivers/BoundText.h"
 #include "platform/db/drivers/PgStatementText.h"
 
 #include <QDate>
@@ -305,6 +306,7 @@ public:
     void bindFloat(int index, double value) override { set(index, numberText(value), numericOid); }
     void bindText(int index, const QString& value) override
     {
+        refuseNulCharacter(value);
         // The server speaks Oracle: an empty text is null.
         if (value.isEmpty())
             set(index, std::nullopt, unknownOid);
