@@ -285,6 +285,7 @@ int orchestrate(const QString& dir, int clients, int seconds, int month, QString
     QElapsedTimer wall;
     wall.start();
     QProcess w;
+    w.setStandardErrorFile(QDir(work).filePath(QStringLiteral("escritor.err")));
     w.start(program(), {QStringLiteral("--escritor"), userFile(work, QStringLiteral("BENCHW")), QStringLiteral("--segundos"),
                         QString::number(seconds), QStringLiteral("--mes"), QString::number(month == 12 ? 11 : 12)});
     std::vector<std::unique_ptr<QProcess>> ps;
@@ -319,6 +320,13 @@ int orchestrate(const QString& dir, int clients, int seconds, int month, QString
     w.waitForFinished(-1);
     sampling = false;
     sampler.join();
+    QString written = QString::fromUtf8(w.readAllStandardOutput()).trimmed();
+    if (written.isEmpty() || w.exitCode() != 0) {
+        QFile errors(QDir(work).filePath(QStringLiteral("escritor.err")));
+        errors.open(QIODevice::ReadOnly);
+        written += QStringLiteral(" (exit %1: %2)").arg(w.exitCode()).arg(QString::fromUtf8(errors.readAll()).trimmed().right(300));
+        ++failures;
+    }
 
     line(QStringLiteral("workstations"), QString::number(clients));
     line(QStringLiteral("seconds"), QString::number(seconds));
@@ -333,7 +341,7 @@ int orchestrate(const QString& dir, int clients, int seconds, int month, QString
     line(QStringLiteral("log-in max ms"), QString::number(percentile(logins, 1.0), 'f', 0));
     line(QStringLiteral("failures"), QString::number(failures));
     line(QStringLiteral("reports unlike the reference"), QString::number(differ));
-    line(QStringLiteral("writer"), QString::fromUtf8(w.readAllStandardOutput()).trimmed());
+    line(QStringLiteral("writer"), written);
     line(QStringLiteral("server peak PSS MB"), QString::number(double(serverPeak) / 1024.0, 'f', 1));
     line(QStringLiteral("workstation peak RSS MB (max)"), QString::number(percentile(rss, 1.0) / 1024.0, 'f', 1));
     line(QStringLiteral("workstation peak RSS MB (median)"), QString::number(percentile(rss, 0.5) / 1024.0, 'f', 1));
