@@ -11,6 +11,7 @@ class QShowEvent;
 class QToolButton;
 class QWidget;
 class TNumEdit;
+class PainelMarcadores;
 
 namespace report {
 class Report;
@@ -56,6 +57,7 @@ public:
     report::Viewer* ppViewer1 = nullptr;
     QWidget* Panel_Status = nullptr;
     QLabel* L_Status = nullptr;
+    PainelMarcadores* Marcadores = nullptr; // the report's outline beside the viewer
 
     QMenu* PopupMenu1 = nullptr;
     QAction* Imprime1 = nullptr;

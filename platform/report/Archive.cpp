@@ -214,6 +214,7 @@ QImage decodePicture(quint32 format, const QByteArray& png, double widestMm, dou
 class ArchivePages : public PageSource {
 public:
     QString title() const override { return m_title; }
+    core::DateTime printedAt() const override { return m_printed; }
     int availablePageCount() const override { return int(m_pages.size()); }
     bool isComplete() const override { return true; }
     const Page* page(int index) override
@@ -229,6 +230,7 @@ public:
     }
 
     QString m_title;
+    core::DateTime m_printed;
     std::vector<std::unique_ptr<Page>> m_pages;
 };
 
@@ -285,7 +287,7 @@ void writeArchive(PageSource& source, const QString& fileName, const PageRange& 
 
     Writer body;
     body.str(source.title());
-    body.f64(core::DateTime::now().days());
+    body.f64(source.printedAt().days());
     body.u32(quint32(resources->fonts.size()));
     for (const Font& f : resources->fonts) {
         body.str(f.family);
@@ -389,7 +391,7 @@ std::unique_ptr<PageSource> readArchive(const QString& fileName)
     auto out = std::make_unique<ArchivePages>();
     auto resources = std::make_shared<ResourceTable>();
     out->m_title = in.str();
-    in.f64();
+    out->m_printed = core::DateTime(in.f64());
     const quint32 fonts = in.count(13);
     if (fonts > quint32(Page::kMaxFonts))
         in.damaged();

@@ -16,11 +16,13 @@
 #include "platform/report/Report.h"
 #include "platform/report/Run.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <climits>
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -60,6 +62,21 @@ int gravaPaginas(report::PageSource& origem, OpcoesNotas::Saida tipo, const QStr
     case OpcoesNotas::Saida::Planilha: throw core::Error(QStringLiteral("páginas não se gravam como planilha"));
     }
     return origem.pageCount();
+}
+
+// The print date and time: SOURCE_DATE_EPOCH (seconds since 1970, UTC) when
+// it is set, so the same request gives the same files; else the clock.
+std::optional<core::DateTime> dataDeEmissao()
+{
+    const QByteArray valor = qgetenv("SOURCE_DATE_EPOCH");
+    if (valor.isEmpty())
+        return std::nullopt;
+    bool ok = false;
+    const qint64 segundos = valor.toLongLong(&ok);
+    if (!ok || segundos < 0 || segundos > 253402300799LL)
+        throw core::Error(QStringLiteral("SOURCE_DATE_EPOCH inválido: \"%1\" (segundos desde 1970)")
+                              .arg(QString::fromLocal8Bit(valor)));
+    return core::DateTime::fromQDateTime(QDateTime::fromSecsSinceEpoch(segundos));
 }
 
 // The module started and handed the host's connection, as the host does;
@@ -129,6 +146,7 @@ int imprime(const OpcoesNotas& o)
         for (const QString& nome : NotasQueries::nomes().mid(0, 4))
             requisicao.consultas().consulta(nome).setUniDirectional(true);
         const RelatorioAberto aberto = requisicao.abre(pedidoDasOpcoes(o));
+        aberto.layout.setPrintDateTime(dataDeEmissao());
         QElapsedTimer relogio;
         relogio.start();
         qint64 ultimoAviso = 0;
@@ -146,6 +164,7 @@ int imprime(const OpcoesNotas& o)
     }
     const RelatorioAberto aberto = requisicao.abre(pedidoDasOpcoes(o));
     aberto.layout.setDeviceType(report::Device::Printer);
+    aberto.layout.setPrintDateTime(dataDeEmissao());
 
     // A file is written in one pass: neither its rows nor its pages are kept
     // once printed, so memory stays flat however long the year.
