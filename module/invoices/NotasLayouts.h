@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/core/DecimalSum.h"
 #include "platform/report/Pipeline.h"
 #include "platform/report/Report.h"
 
@@ -66,6 +67,7 @@ private:
     Opcoes m_opcoes;
     double m_totalProprio = 0.0;  // used when the dialog gives no field
     double* m_totalProdutos;
+    core::DecimalSum m_somaProdutos; // the run's sum behind *m_totalProdutos
     std::unordered_set<double> m_notasSomadas; // invoices (by internal key) in this run's total
 
     // Pipelines first: the layouts refer to them.

@@ -12,6 +12,7 @@ class QToolButton;
 class QWidget;
 class TNumEdit;
 class PainelMarcadores;
+class PainelLocalizar;
 
 namespace report {
 class Report;
@@ -55,6 +56,7 @@ public:
     QFrame* Panel_Zoom = nullptr;
     QComboBox* ComboBox1 = nullptr; // zoom list
     report::Viewer* ppViewer1 = nullptr;
+    PainelLocalizar* P_Localizar = nullptr; // the find box, under the pages
     QWidget* Panel_Status = nullptr;
     QLabel* L_Status = nullptr;
     PainelMarcadores* Marcadores = nullptr; // the report's outline beside the viewer
@@ -64,6 +66,10 @@ public:
     QAction* Irparapgina1 = nullptr;
     QAction* Zoom1 = nullptr;
     QAction* Sair1 = nullptr;
+    // Window keys of the find box (not in the menu): Ctrl+F, F3, Shift+F3.
+    QAction* Localizar1 = nullptr;
+    QAction* LocalizarProxima1 = nullptr;
+    QAction* LocalizarAnterior1 = nullptr;
 
 protected:
     void FormShow();
