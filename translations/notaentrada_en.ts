@@ -215,6 +215,14 @@
         <translation>Last page</translation>
     </message>
     <message>
+        <source>&amp;Marcadores</source>
+        <translation>&amp;Bookmarks</translation>
+    </message>
+    <message>
+        <source>Mostrar ou ocultar os marcadores (F9)</source>
+        <translation>Show or hide the bookmarks (F9)</translation>
+    </message>
+    <message>
         <source>Zoom</source>
         <translation>Zoom</translation>
     </message>
@@ -610,6 +618,11 @@
         <translation>Subtotal</translation>
     </message>
     <message>
+        <comment>The language of the report's texts, as a document names it (BCP 47).</comment>
+        <source>pt-BR</source>
+        <translation>en</translation>
+    </message>
+    <message>
         <source>Total Geral</source>
         <translation>Grand total</translation>
     </message>
@@ -808,6 +821,14 @@
 </context>
 <context>
     <name>report</name>
+    <message>
+        <source>%1 (página %2)</source>
+        <translation>%1 (page %2)</translation>
+    </message>
+    <message>
+        <source>O perfil de cores sRGB não está disponível.</source>
+        <translation>The sRGB colour profile is not available.</translation>
+    </message>
     <message>
         <source>%1: campo &apos;%2&apos; não encontrado</source>
         <translation>%1: field &apos;%2&apos; not found</translation>

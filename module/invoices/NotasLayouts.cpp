@@ -296,6 +296,8 @@ void NotasLayouts::montaNotasData()
         .setDisplayFormat(kDia);
     cabecalho.addLine({0, 6.08, r.printableWidth()});
     cabecalho.addLine({0, 9.79, r.printableWidth()});
+    cabecalho.setBookmark([this] { return QStringList{textoMarcador(m_ppBDENotasData, QStringLiteral("DATA_ENTRADA"))}; });
+    marcaResumo(r);
     r.beforePrint = [this] { ppRelNotasDataBeforePrint(); };
 }
 
@@ -348,6 +350,11 @@ void NotasLayouts::montaNotasFornecedor()
         &campo(cabecalho, QStringLiteral("ID_PROPRIEDADE_RURAL"), 16.14, 4.75, 43.92 - 16.14, fonte, Align::Right);
     dbPropriedade = &cabecalho.addDBText(QStringLiteral("PROPRIEDADE_RURAL"), {45.04, 4.75, 80.17}, fonte);
     cabecalho.addLine({0, 11.52, r.printableWidth()});
+    cabecalho.setBookmark([this] {
+        return QStringList{textoMarcador(m_ppBDENotasFornecedor, QStringLiteral("CGC")) + QStringLiteral(" - ")
+                           + textoMarcador(m_ppBDENotasFornecedor, QStringLiteral("RAZAO_SOCIAL"))};
+    });
+    marcaResumo(r);
     cabecalho.beforePrint = [this] { ppGroupHeaderBand2BeforePrint(); };
     r.beforePrint = [this] { ppRelNotasFornecedorBeforePrint(); };
 }
@@ -400,6 +407,12 @@ void NotasLayouts::montaNotasNota()
     cabecalho.addDBText(QStringLiteral("SERIE"), {56.62, 1.32, 7.67}, negrito, Align::Center);
     cabecalho.addLine({0, 6.08, r.printableWidth()});
     cabecalho.addLine({0, 9.79, r.printableWidth()});
+    cabecalho.setBookmark([this] {
+        const QString serie = textoMarcador(m_ppBDENotasNota, QStringLiteral("SERIE"));
+        const QString nota = textoMarcador(m_ppBDENotasNota, QStringLiteral("NOTA_ENTRADA"));
+        return QStringList{serie.isEmpty() ? nota : nota + QStringLiteral(" - ") + serie};
+    });
+    marcaResumo(r);
     r.beforePrint = [this] { ppRelNotasNotaBeforePrint(); };
 }
 

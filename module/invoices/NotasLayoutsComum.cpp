@@ -6,7 +6,10 @@
 #include "module/data/Traducao.h"
 #include "module/data/U_KORVA.h"
 #include "platform/core/Any.h"
+#include "platform/core/Format.h"
 #include "platform/report/Pipeline.h"
+
+#include <QCoreApplication>
 
 #include <QImage>
 #include <array>
@@ -15,6 +18,24 @@
 using namespace report;
 
 namespace notas_layout {
+
+QString textoMarcador(Pipeline& pipeline, const QString& campo)
+{
+    const core::Any v = pipeline.value(campo);
+    QString texto = v.kind() == core::Any::Kind::DateTime
+                        ? core::formatDateTime(QStringLiteral("dd/mm/yyyy"), v.toDateTime())
+                        : v.toText(core::moduleSettings());
+    texto.replace(QLatin1String("\r\n"), QLatin1String(" "));
+    texto.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    texto.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return texto.trimmed();
+}
+
+void marcaResumo(Report& relatorio)
+{
+    relatorio.summary().setBookmark(
+        [] { return QStringList{QCoreApplication::translate(notas::kContextoRelatorios, "Total Geral")}; });
+}
 
 void configura(Report& relatorio, const QString& nome, Orientation orientacao)
 {

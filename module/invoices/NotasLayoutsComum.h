@@ -56,6 +56,12 @@ report::DBText& campo(report::Container& onde, const QString& campo, double esqu
 // the box prints smaller (shrink to fit), so it never runs into its neighbours.
 report::DBText& valor(report::Container& onde, const QString& campo, double esquerda, double topo, double largura,
                       const report::Font& fonte, report::Align alinhamento = report::Align::Right);
+// The outline's text of a field: a date as the layouts print it, anything else
+// as it stands, line breaks as blanks.
+QString textoMarcador(report::Pipeline& pipeline, const QString& campo);
+// The summary's bookmark, last in the outline: "Total Geral".
+void marcaResumo(report::Report& relatorio);
+
 report::Sum& soma(report::Container& onde, const QString& campo, double direita, double topo, double largura,
                   const report::Font& fonte);
 

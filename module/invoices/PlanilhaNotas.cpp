@@ -333,7 +333,8 @@ QString legenda(const core::Any& valor)
 }
 
 // The filters as the page header prints them, the user and the print date.
-void folhaDeFiltros(Spreadsheet& xlsx, int folha, RequisicaoNotas& requisicao, db::Query& relatorio)
+void folhaDeFiltros(Spreadsheet& xlsx, int folha, RequisicaoNotas& requisicao, db::Query& relatorio,
+                    const QDateTime& emissao)
 {
     NotasQueries& q = requisicao.consultas();
     q.abreLegendas(relatorio);
@@ -358,7 +359,7 @@ void folhaDeFiltros(Spreadsheet& xlsx, int folha, RequisicaoNotas& requisicao, d
         ++row;
     }
     xlsx.writeText(folha, row, 0, rel("Emissão:"), negrito);
-    xlsx.writeDateTime(folha, row, 1, QDateTime::currentDateTime(), {.numberFormat = kDataHora});
+    xlsx.writeDateTime(folha, row, 1, emissao, {.numberFormat = kDataHora});
     xlsx.setColumnWidth(folha, 0, 16);
     xlsx.setColumnWidth(folha, 1, 28);
     xlsx.setColumnWidth(folha, 2, 12);
@@ -423,6 +424,9 @@ Resultado grava(RequisicaoNotas& requisicao, const RelatorioAberto& aberto, cons
     const bool patrimonio = itens && requisicao.pedido().patrimonio;
 
     Spreadsheet xlsx(arquivo);
+    // The print date, as the pages would show it: the file's only date.
+    const QDateTime emissao = aberto.layout.printDateTime().value_or(core::DateTime::now()).toQDateTime();
+    xlsx.setCreated(emissao);
     Folha principal(xlsx, rel("Notas"), std::move(colunas), true);
     const int filtros = xlsx.addSheet(rel("Filtros"));
     std::vector<Coluna> colunasVencimentos = chaveDaNota();
@@ -539,7 +543,7 @@ Resultado grava(RequisicaoNotas& requisicao, const RelatorioAberto& aberto, cons
     const int linhaTotal = principal.totais();
     if (tipo >= 0)
         totaisPorImposto(xlsx, principal, linhaTotal, somasImposto);
-    folhaDeFiltros(xlsx, filtros, requisicao, consulta);
+    folhaDeFiltros(xlsx, filtros, requisicao, consulta, emissao);
     if (folhaVencimentos)
         folhaVencimentos->totais();
     if (folhaBens)

@@ -8,6 +8,7 @@
 #include "platform/report/Progress.h"
 #include "platform/report/Report.h"
 
+#include <QCoreApplication>
 #include <QStringList>
 #include <cmath>
 
@@ -96,6 +97,11 @@ void RequisicaoNotas::monta(NotasLayouts::Opcoes opcoes)
 void RequisicaoNotas::preparaLayout(const PedidoNotas& pedido)
 {
     m_pedido = pedido;
+    // The language the layouts print in, for the documents they make.
+    const QString idioma = QCoreApplication::translate(notas::kContextoRelatorios, "pt-BR");
+    for (report::Report* r : {&m_layouts->ppRelNotasData(), &m_layouts->ppRelNotasFornecedor(),
+                              &m_layouts->ppRelNotasNota(), &m_layouts->ppRelNotasItens()})
+        r->setLanguage(idioma);
     if (auto* patrimonio = m_layouts->ppRelNotasItens().find<report::SubReport>(QStringLiteral("ppSR_DadosPatrimonial")))
         patrimonio->setVisible(pedido.patrimonio);
 }

@@ -97,6 +97,12 @@ void NotasLayouts::montaNotasItens()
     RG_Titulo.addLabel(QStringLiteral("Valor"), Box::rightEdge(193.15, 13.51), fonte, Align::Right);
     RG_Titulo.addLine({0, 17.21, largura});
 
+    // Each invoice under its entry date.
+    cabecalho.setBookmark([this] {
+        return QStringList{textoMarcador(m_ppBDENotasItens, QStringLiteral("DATA_ENTRADA")),
+                           textoMarcador(m_ppBDENotasItens, QStringLiteral("NOTA_ENTRADA")) + QStringLiteral(" - ")
+                               + textoMarcador(m_ppBDENotasItens, QStringLiteral("FORNECEDOR"))};
+    });
     cabecalho.beforePrint = [this] { ppGroupHeaderBand3BeforePrint(); };
     cabecalho.afterPrint = [this] { ppGroupHeaderBand3AfterPrint(); };
 
@@ -144,6 +150,7 @@ void NotasLayouts::montaNotasItens()
 
     // ---- grand totals ----
     Band& resumo = r.summary().setHeight(3.97).setName(QStringLiteral("ppSummaryBand3"));
+    marcaResumo(r);
     resumo.addLabel(QStringLiteral("Total Geral"), Box::rightEdge(104.47, 0.27), fonte, Align::Right);
     soma(resumo, QStringLiteral("QUANTIDADE_CAIXA"), 124.89, 0.27, 17.20, fonte);
     soma(resumo, QStringLiteral("QUANTIDADE"), 143.75, 0.27, 17.20, fonte).setDisplayFormat(kQuantidade);

@@ -136,4 +136,18 @@ QIcon pesquisa()
     });
 }
 
+// A list of entries, the second one indented.
+QIcon marcadores()
+{
+    return drawn([](QPainter& p) {
+        p.setPen(pen(kNavy, 2.0));
+        for (int i = 0; i < 4; ++i) {
+            const double y = 5 + i * 4.7;
+            const double x = i % 3 == 0 ? 4 : 8;
+            p.drawPoint(QPointF(x, y));
+            p.drawLine(QPointF(x + 3.5, y), QPointF(21, y));
+        }
+    });
+}
+
 } // namespace notas::icones

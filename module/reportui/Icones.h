@@ -16,5 +16,6 @@ QIcon ultima();
 QIcon ok();
 QIcon cancela();
 QIcon pesquisa();
+QIcon marcadores();
 
 } // namespace notas::icones

@@ -1,6 +1,7 @@
 #include "module/reportui/TF_Preview.h"
 
 #include "module/reportui/Icones.h"
+#include "module/reportui/PainelMarcadores.h"
 #include "module/reportui/PainelLocalizar.h"
 #include "module/reportui/TNumEdit.h"
 #include "platform/ui/LanguageDispatcher.h"
@@ -171,6 +172,7 @@ TF_Preview::TF_Preview(QWidget* AOwner) : QDialog(AOwner)
     statusLayout->addWidget(L_Status, 1);
     Panel_Status->setFixedHeight(std::max(15, QFontMetrics(bold).height() + 2));
     layout->addWidget(Panel_Status);
+    Marcadores = new PainelMarcadores(*this);
 
     // ---- context menu and its keys ----
     PopupMenu1 = new QMenu(this);

@@ -11,6 +11,7 @@ class QShowEvent;
 class QToolButton;
 class QWidget;
 class TNumEdit;
+class PainelMarcadores;
 class PainelLocalizar;
 
 namespace report {
@@ -58,6 +59,7 @@ public:
     PainelLocalizar* P_Localizar = nullptr; // the find box, under the pages
     QWidget* Panel_Status = nullptr;
     QLabel* L_Status = nullptr;
+    PainelMarcadores* Marcadores = nullptr; // the report's outline beside the viewer
 
     QMenu* PopupMenu1 = nullptr;
     QAction* Imprime1 = nullptr;

@@ -218,6 +218,7 @@ struct Picture {
 // The directory's head: title, fonts and pictures (as PNG).
 struct Directory {
     QString title;
+    core::DateTime printed;
     std::shared_ptr<ResourceTable> resources = std::make_shared<ResourceTable>();
     std::vector<Picture> pictures;
 };
@@ -278,11 +279,11 @@ struct PagesSeen {
 };
 
 // Title, date, fonts and pictures.
-void writeDirectory(Writer& out, const QString& title, PagesSeen& seen)
+void writeDirectory(Writer& out, const QString& title, core::DateTime printed, PagesSeen& seen)
 {
     const ResourceTable& resources = *seen.resources;
     out.str(title);
-    out.f64(core::DateTime::now().days());
+    out.f64(printed.days());
     out.u32(quint32(resources.fonts.size()));
     for (const Font& f : resources.fonts) {
         out.str(f.family);
@@ -316,7 +317,7 @@ void writeDirectory(Writer& out, const QString& title, PagesSeen& seen)
 void readDirectory(Reader& in, Directory& d)
 {
     d.title = in.str();
-    in.f64();
+    d.printed = core::DateTime(in.f64());
     const quint32 fonts = in.count(13);
     if (fonts > quint32(Page::kMaxFonts))
         in.damaged();
@@ -412,6 +413,7 @@ void decodePictures(Directory& d, const Reader& in)
 class ArchivePages : public PageSource {
 public:
     QString title() const override { return m_title; }
+    core::DateTime printedAt() const override { return m_printed; }
     int availablePageCount() const override { return int(m_pages.size()); }
     bool isComplete() const override { return true; }
     const Page* page(int index) override
@@ -427,6 +429,7 @@ public:
     }
 
     QString m_title;
+    core::DateTime m_printed;
     std::vector<std::unique_ptr<Page>> m_pages;
 };
 
@@ -440,6 +443,7 @@ public:
     }
 
     QString title() const override { return m_directory.title; }
+    core::DateTime printedAt() const override { return m_directory.printed; }
     int availablePageCount() const override { return int(m_offsets.size()); }
     bool isComplete() const override { return true; }
     const Page* page(int index) override
@@ -515,7 +519,7 @@ void writeStreamed(PageSource& source, const QString& fileName, const PageRange&
 
     const quint64 directory = offset;
     Writer dir;
-    writeDirectory(dir, source.title(), seen);
+    writeDirectory(dir, source.title(), source.printedAt(), seen);
     dir.u32(quint32(offsets.size()));
     for (quint64 at : offsets)
         dir.u64(at);
@@ -540,7 +544,7 @@ void writeVersion1(PageSource& source, const QString& fileName, const PageRange&
     seen.none();
 
     Writer body;
-    writeDirectory(body, source.title(), seen);
+    writeDirectory(body, source.title(), source.printedAt(), seen);
     body.u32(seen.count);
     body.bytes.append(pageBytes.bytes);
     pageBytes.bytes.clear();
@@ -581,6 +585,7 @@ std::unique_ptr<PageSource> readVersion1(const char* data, qint64 size, const QS
     Directory d;
     readDirectory(in, d);
     out->m_title = d.title;
+    out->m_printed = d.printed;
     const quint32 pages = in.count(24);
     for (quint32 p = 0; p < pages; ++p)
         out->m_pages.push_back(readPage(in, d));

@@ -445,9 +445,23 @@ public:
     // A band with no items, no height and no events takes no part in a run.
     bool isUsed() const { return itemCount() > 0 || m_height > 0 || beforePrint || afterPrint; }
 
+    // A bookmark of the document outline where the band prints (not where a
+    // group header is printed again on a further page). path gives its title
+    // after the titles of the entries it goes under, from the top, asked for
+    // with the pipeline on the band's row: {date, invoice} puts the invoice
+    // under its date, adding the date when it is not the one before. Bands of
+    // the report's own body only.
+    Band& setBookmark(std::function<QStringList()> path)
+    {
+        m_bookmark = std::move(path);
+        return *this;
+    }
+    const std::function<QStringList()>& bookmark() const { return m_bookmark; }
+
 private:
     Kind m_kind;
     QString m_name;
+    std::function<QStringList()> m_bookmark;
     double m_height = 0;
     bool m_dynamic = false;
     bool m_visible = true;

@@ -3,6 +3,7 @@
 #include "platform/core/Errors.h"
 #include "platform/core/OutputFile.h"
 #include "platform/report/Archive.h"
+#include "platform/report/FontFallback.h"
 #include "platform/report/PdfWriter.h"
 #include "platform/report/TextMetrics.h"
 
@@ -112,6 +113,27 @@ bool forEachSelected(PageSource& source, const PageRange& range,
 
 // ---- renderer ---------------------------------------------------------------
 
+namespace {
+
+// A text some of whose characters other faces draw: piece by piece on the
+// baseline of the text's own font, where the PDF writer puts them too.
+void drawPieces(QPainter& painter, const Font& font, QStringView text, const Page::Record& r, double ox, double oy,
+                double basisPerMm)
+{
+    TextMetrics& metrics = TextMetrics::instance();
+    double x = Page::alignedLeft(r, metrics.width(font, text));
+    const double baseline = oy + (double(r.b) + metrics.ascent(font)) * basisPerMm;
+    for (const FontFallback::Piece& p : FontFallback::instance().split(font, text)) {
+        QFont q = TextMetrics::qfont(p.font, p.font.size);
+        q.setPixelSize(TextMetrics::basisPixelSize(p.font.size));
+        painter.setFont(q);
+        painter.drawText(QPointF(ox + x * basisPerMm, baseline), p.shown);
+        x += metrics.width(p.font, p.shown);
+    }
+}
+
+} // namespace
+
 void PageRenderer::render(QPainter& painter, const Page& page, QPointF origin, double s)
 {
     const ResourceTable& res = *page.resources();
@@ -172,6 +194,12 @@ void PageRenderer::render(QPainter& painter, const Page& page, QPointF origin, d
                 break;
             }
             const QString run = QString::fromRawData(text.constData() + r.ref, r.length);
+            const Font& font = res.fonts[size_t(f)];
+            if (!FontFallback::instance().covers(font, run)) {
+                drawPieces(painter, font, run, r, ox / k, oy / k, basisPerMm);
+                currentFont = -1;
+                break;
+            }
             painter.drawText(QRectF((ox / k) + r.a * basisPerMm, (oy / k) + r.b * basisPerMm, r.c * basisPerMm,
                                     r.d * basisPerMm),
                              flags, run);
@@ -204,10 +232,28 @@ void writePdf(PageSource& source, const QString& fileName, const PageRange& page
     // Written to a fresh temporary beside the target and renamed at the end,
     // so a failure or an interruption leaves no broken file.
     core::OutputFile file(fileName);
-    PdfWriter writer(file, PdfWriter::Info{.title = source.title()});
-    const bool any = forEachSelected(source, pages, [&](const Page& page, bool) { writer.addPage(page); });
+    PdfWriter writer(file, PdfWriter::Info{.title = source.title(),
+                                           .created = source.printedAt().toQDateTime(),
+                                           .language = source.language()});
+    // Pages of the source by their place in the file.
+    std::map<int, int> written;
+    int index = -1;
+    const bool any = forEachSelected(source, pages, [&](const Page& page, bool) {
+        writer.addPage(page);
+        // The walk goes up through the selected pages.
+        do
+            ++index;
+        while (!pages.contains(index + 1));
+        written.emplace(index, writer.pageCount() - 1);
+    });
     if (!any)
         throw core::Error(QCoreApplication::translate("report", "Nenhuma página do relatório está no intervalo escolhido."));
+    std::vector<PdfWriter::OutlineEntry> outline;
+    for (const PageSource::OutlineEntry& e : source.outline()) {
+        if (auto found = written.find(e.page); found != written.end())
+            outline.push_back({e.level, e.title, found->second, e.top});
+    }
+    writer.setOutline(std::move(outline));
     writer.finish();
     file.commit();
 }

@@ -105,6 +105,16 @@ public:
     QStringView textOf(const Record& r) const { return QStringView(m_text).mid(qsizetype(r.ref), r.length); }
     static int fontOf(const Record& r) { return int(r.meta >> 4); }
     static Align alignOf(const Record& r) { return Align((r.meta >> 2) & 3u); }
+    // Where a text widthMm wide starts in its record's box, as aligned there.
+    static double alignedLeft(const Record& r, double widthMm)
+    {
+        switch (alignOf(r)) {
+        case Align::Right: return double(r.a) + double(r.c) - widthMm;
+        case Align::Center: return double(r.a) + (double(r.c) - widthMm) / 2;
+        case Align::Left: break;
+        }
+        return r.a;
+    }
     // Used by the archive reader, which has checked every record.
     void adopt(std::vector<Record> records, QString text);
 

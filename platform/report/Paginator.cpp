@@ -89,6 +89,8 @@ void Paginator::place(Band& band, const Page& content, double height, bool newPa
         closePage();
         openPage();
     }
+    if (band.bookmark() && !m_reprinting)
+        bookmark(band.bookmark()());
     if (m_y + height <= m_bodyBottom + kEps) {
         m_current->append(content, left, m_y);
         m_y += height;
@@ -97,6 +99,18 @@ void Paginator::place(Band& band, const Page& content, double height, bool newPa
     }
     if (!m_reprinting)
         m_pageHasBody = true;
+}
+
+void Paginator::bookmark(const QStringList& path)
+{
+    // The entries above the band's own are those of the band before it while
+    // they are the same; the band's own is always new.
+    qsizetype same = 0;
+    while (same + 1 < path.size() && same < m_lastBookmark.size() && path[same] == m_lastBookmark[same])
+        ++same;
+    for (qsizetype i = same; i < path.size(); ++i)
+        m_outline.push_back({int(i), path[i], m_pagesDone, m_y});
+    m_lastBookmark = path;
 }
 
 // A band taller than what a page holds: its items go onto as many pages as

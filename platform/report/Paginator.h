@@ -5,6 +5,7 @@
 // further page and the page footer. Internal to the engine.
 
 #include "platform/report/Layouter.h"
+#include "platform/report/Run.h"
 
 #include <functional>
 #include <memory>
@@ -30,17 +31,22 @@ public:
     // Drops the page being filled (the run failed).
     void abandon() { m_current.reset(); }
     bool hasOpenPage() const { return bool(m_current); }
+    // The bookmarks of the bands placed so far.
+    const std::vector<PageSource::OutlineEntry>& outline() const { return m_outline; }
 
 private:
     void openPage();
     void closePage();
     void split(const Page& content, double height, double left);
+    void bookmark(const QStringList& path);
 
     Report& m_report;
     Layouter& m_layouter;
     std::shared_ptr<ResourceTable> m_resources;
     std::function<void(std::unique_ptr<Page>)> m_pageDone;
     BodyRun* m_body = nullptr;
+    std::vector<PageSource::OutlineEntry> m_outline;
+    QStringList m_lastBookmark;
     std::unique_ptr<Page> m_current;
     int m_pagesDone = 0;
     int m_lastItems = 0; // size of the last page made

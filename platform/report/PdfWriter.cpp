@@ -2,12 +2,17 @@
 
 #include "platform/core/Errors.h"
 #include "platform/report/FontFace.h"
+#include "platform/report/FontFallback.h"
+#include "platform/report/PdfFontUse.h"
+#include "platform/report/PdfMetadata.h"
+#include "platform/report/PdfSyntax.h"
 #include "platform/report/TextMetrics.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QIODevice>
+#include <QPainter>
 #include <QTimeZone>
 #include <algorithm>
 #include <cmath>
@@ -17,89 +22,11 @@
 
 namespace report {
 
+using namespace pdf;
+
 namespace {
 
 constexpr double kPtPerMm = 72.0 / 25.4;
-
-// Appends v / 100 with at most two decimals ("12.5", "-0.05", "3").
-void fixed2(QByteArray& out, qint64 hundredths)
-{
-    char buf[32];
-    char* end = buf + sizeof buf;
-    char* p = end;
-    const bool negative = hundredths < 0;
-    quint64 v = negative ? quint64(-hundredths) : quint64(hundredths);
-    const unsigned frac = unsigned(v % 100);
-    v /= 100;
-    if (frac) {
-        if (frac % 10) {
-            *--p = char('0' + frac % 10);
-            *--p = char('0' + frac / 10);
-        } else {
-            *--p = char('0' + frac / 10);
-        }
-        *--p = '.';
-    }
-    do {
-        *--p = char('0' + v % 10);
-        v /= 10;
-    } while (v);
-    if (negative)
-        *--p = '-';
-    out.append(p, end - p);
-}
-
-qint64 hundredths(double v)
-{
-    return qint64(std::llround(v * 100.0));
-}
-
-void number(QByteArray& out, double v)
-{
-    fixed2(out, hundredths(v));
-}
-
-void integer(QByteArray& out, qint64 v)
-{
-    char buf[24];
-    const int n = std::snprintf(buf, sizeof buf, "%lld", static_cast<long long>(v));
-    out.append(buf, n);
-}
-
-void ref(QByteArray& out, int object)
-{
-    integer(out, object);
-    out.append(" 0 R", 4);
-}
-
-// A text string of the document information: UTF-16BE with its mark.
-QByteArray textString(const QString& s)
-{
-    QByteArray out = "<FEFF";
-    for (QChar c : s) {
-        char buf[5];
-        std::snprintf(buf, sizeof buf, "%04X", unsigned(c.unicode()));
-        out += buf;
-    }
-    out += '>';
-    return out;
-}
-
-QByteArray pdfDate(const QDateTime& when)
-{
-    const QDateTime local = when.toLocalTime();
-    QByteArray out = "(D:" + local.toString(QStringLiteral("yyyyMMddHHmmss")).toLatin1();
-    const int offset = local.offsetFromUtc();
-    if (offset == 0) {
-        out += "Z";
-    } else {
-        const int minutes = std::abs(offset) / 60;
-        char buf[16];
-        std::snprintf(buf, sizeof buf, "%c%02d'%02d'", offset < 0 ? '-' : '+', minutes / 60, minutes % 60);
-        out += buf;
-    }
-    return out + ')';
-}
 
 // Where a JPEG file's frame says how it is coded; false when a reader could
 // not take it as it is (only 8-bit gray or colour baseline/progressive).
@@ -137,7 +64,7 @@ bool jpegInfo(const QByteArray& data, int& width, int& height, int& components)
 
 } // namespace
 
-struct PdfWriter::State {
+struct PdfWriter::State : PdfObjects {
     QIODevice& device;
     Info info;
     int level;
@@ -145,7 +72,11 @@ struct PdfWriter::State {
     qint64 flushed = 0;   // bytes written to the device
     std::vector<qint64> offsets{0}; // by object number; -1 while reserved
     std::vector<int> pageObjects;
+    std::vector<double> pageHeights; // points
+    std::vector<OutlineEntry> outline;
     bool finished = false;
+    // Every byte of the file, for its identifier.
+    QCryptographicHash digest{QCryptographicHash::Md5};
 
     // Deflate, kept from stream to stream.
     z_stream zs{};
@@ -153,13 +84,7 @@ struct PdfWriter::State {
     QByteArray packed;
 
     // Faces used, in order of first use: /F1, /F2 ...
-    struct FaceUse {
-        std::shared_ptr<FontFace> face;
-        int object = 0;          // the Type 0 font
-        std::vector<quint8> used; // by glyph id
-        std::vector<QString> text; // what each used glyph stands for
-    };
-    std::vector<FaceUse> faces;
+    std::vector<std::unique_ptr<PdfFontUse>> faces;
     std::map<const FontFace*, int> faceIndex;
 
     // The page model's fonts and pictures, for the resource table at hand.
@@ -196,13 +121,14 @@ struct PdfWriter::State {
             return;
         if (device.write(out) != out.size())
             failed();
+        digest.addData(out);
         flushed += out.size();
         out.clear();
     }
 
     qint64 position() const { return flushed + out.size(); }
 
-    int reserve()
+    int reserve() override
     {
         offsets.push_back(-1);
         return int(offsets.size() - 1);
@@ -242,8 +168,15 @@ struct PdfWriter::State {
         return packed;
     }
 
+    void object(int number, const QByteArray& body) override
+    {
+        begin(number);
+        out += body;
+        end();
+    }
+
     // A stream object; dictionary holds the entries besides /Length and /Filter.
-    void stream(int object, const QByteArray& dictionary, const char* data, qsizetype size, bool compress)
+    void stream(int object, const QByteArray& dictionary, const char* data, qsizetype size, bool compress) override
     {
         begin(object);
         const char* body = data;
@@ -280,24 +213,24 @@ struct PdfWriter::State {
         FontRef& f = fontRefs[size_t(index)];
         if (f.face < 0) {
             const Font& font = resources->fonts[size_t(index)];
-            std::shared_ptr<FontFace> face = FontFace::forFont(font);
-            auto found = faceIndex.find(face.get());
-            if (found == faceIndex.end()) {
-                FaceUse use;
-                use.object = reserve();
-                use.used.assign(size_t(face->glyphCount()), 0);
-                use.text.resize(size_t(face->glyphCount()));
-                use.face = face;
-                faces.push_back(std::move(use));
-                found = faceIndex.emplace(face.get(), int(faces.size() - 1)).first;
-            }
-            f.face = found->second;
+            f.face = faceFor(font);
             // The size the texts were measured at (see TextMetrics).
             f.size = TextMetrics::drawnSize(font.size);
             f.sizeHundredths = hundredths(f.size);
             f.ascentMm = TextMetrics::instance().ascent(font);
         }
         return f;
+    }
+
+    int faceFor(const Font& font)
+    {
+        std::shared_ptr<FontFace> face = FontFace::forFont(font);
+        auto found = faceIndex.find(face.get());
+        if (found == faceIndex.end()) {
+            faces.push_back(std::make_unique<PdfFontUse>(face, reserve()));
+            found = faceIndex.emplace(face.get(), int(faces.size() - 1)).first;
+        }
+        return found->second;
     }
 
     int imageName(int index)
@@ -333,45 +266,44 @@ struct PdfWriter::State {
         }
         w = image.width();
         h = image.height();
-        const bool alpha = image.hasAlphaChannel();
-        const bool gray = image.allGray();
-        const QImage rgb = image.convertToFormat(alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
+        // Archival PDF has no transparency: a picture with an alpha channel
+        // goes in as it looks on the white page.
+        QImage flat = image;
+        if (image.hasAlphaChannel()) {
+            flat = QImage(image.size(), QImage::Format_RGB888);
+            flat.fill(Qt::white);
+            QPainter painter(&flat);
+            painter.drawImage(0, 0, image);
+        }
+        const bool gray = flat.allGray();
+        const QImage rgb = flat.convertToFormat(QImage::Format_RGB888);
         QByteArray pixels;
-        QByteArray mask;
         pixels.reserve(qsizetype(w) * h * (gray ? 1 : 3));
-        if (alpha)
-            mask.reserve(qsizetype(w) * h);
         for (int y = 0; y < h; ++y) {
             const auto* line = reinterpret_cast<const char*>(rgb.constScanLine(y));
-            for (int x = 0; x < w; ++x) {
-                const char* px = line + x * (alpha ? 4 : 3);
-                if (gray)
-                    pixels.append(px[0]);
-                else
-                    pixels.append(px, 3);
-                if (alpha)
-                    mask.append(px[3]);
+            if (!gray) {
+                pixels.append(line, qsizetype(w) * 3);
+                continue;
             }
-        }
-        int maskObject = 0;
-        if (alpha) {
-            maskObject = reserve();
-            stream(maskObject,
-                   "/Type/XObject/Subtype/Image/Width " + QByteArray::number(w) + "/Height " + QByteArray::number(h)
-                       + "/ColorSpace/DeviceGray/BitsPerComponent 8",
-                   mask.constData(), mask.size(), true);
+            for (int x = 0; x < w; ++x)
+                pixels.append(line[x * 3]);
         }
         const int object = reserve();
-        QByteArray dict = "/Type/XObject/Subtype/Image/Width " + QByteArray::number(w) + "/Height " + QByteArray::number(h)
-                          + (gray ? "/ColorSpace/DeviceGray" : "/ColorSpace/DeviceRGB") + "/BitsPerComponent 8";
-        if (alpha)
-            dict += "/SMask " + QByteArray::number(maskObject) + " 0 R";
+        const QByteArray dict = "/Type/XObject/Subtype/Image/Width " + QByteArray::number(w) + "/Height "
+                                + QByteArray::number(h) + (gray ? "/ColorSpace/DeviceGray" : "/ColorSpace/DeviceRGB")
+                                + "/BitsPerComponent 8";
         stream(object, dict, pixels.constData(), pixels.size(), true);
         return object;
     }
 
     void pageContent(const Page& page);
-    void writeFont(FaceUse& use, int number);
+    void showGlyphs(PdfFontUse& use, const std::vector<FontFace::Glyph>& shaped, QStringView text, bool replaced,
+                    double points);
+    void textPieces(const Page::Record& r, const Font& font, QStringView text, qint64 py, int& currentFace,
+                    qint64& currentSize, qint64& lineX, qint64& lineY);
+    void setFont(int face, qint64 size, int& currentFace, qint64& currentSize);
+    void moveTo(qint64 px, qint64 py, qint64& lineX, qint64& lineY);
+    int writeOutline();
 };
 
 namespace {
@@ -399,6 +331,141 @@ void glyphBytes(QByteArray& out, quint16 id)
 
 } // namespace
 
+// Moves the text line's start to (px, py), 1/100 pt, from where it was.
+void PdfWriter::State::moveTo(qint64 px, qint64 py, qint64& lineX, qint64& lineY)
+{
+    fixed2(content, px - lineX);
+    content.append(' ');
+    fixed2(content, py - lineY);
+    content.append(" Td", 3);
+    lineX = px;
+    lineY = py;
+}
+
+void PdfWriter::State::setFont(int face, qint64 size, int& currentFace, qint64& currentSize)
+{
+    if (face == currentFace && size == currentSize)
+        return;
+    content.append("/F", 2);
+    integer(content, face + 1);
+    content.append(' ');
+    fixed2(content, size);
+    content.append(" Tf\n", 4);
+    currentFace = face;
+    currentSize = size;
+}
+
+// The glyphs of one text in one face, with an adjustment wherever shaping
+// moved a glyph from where its own width would put it. Each glyph is shown
+// with the code that stands for its text: the first glyph of a cluster for
+// the cluster's characters, further ones for nothing; a replacement's first
+// glyph for the whole text it replaces.
+void PdfWriter::State::showGlyphs(PdfFontUse& use, const std::vector<FontFace::Glyph>& shaped, QStringView text,
+                                  bool replaced, double points)
+{
+    QByteArray& c = content;
+    FontFace& face = use.face();
+    const double perUnit = 1000.0 / face.unitsPerEm();
+    const double scale = points / face.unitsPerEm(); // points per font unit
+    bool array = false;
+    bool oneToOne = !replaced && shaped.size() == size_t(text.size());
+    for (size_t i = 0; i < shaped.size(); ++i) {
+        const FontFace::Glyph& g = shaped[i];
+        oneToOne = oneToOne && g.cluster == i;
+        if (g.advance != face.advance(g.id) || g.xOffset || g.yOffset)
+            array = true;
+    }
+    // Where each cluster's text ends: at the next cluster up (glyphs of a
+    // right-to-left text come last cluster first).
+    std::vector<quint32> starts;
+    if (!oneToOne && !replaced) {
+        for (const FontFace::Glyph& g : shaped)
+            starts.push_back(g.cluster);
+        std::sort(starts.begin(), starts.end());
+        starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
+    }
+    c.append(array ? "[(" : "(", array ? 2 : 1);
+    qint32 rise = 0;
+    for (size_t i = 0; i < shaped.size(); ++i) {
+        const FontFace::Glyph& g = shaped[i];
+        if (g.yOffset != rise) {
+            // A raised or lowered mark: the rest of the line on its own.
+            c.append(")]TJ ", 5);
+            fixed2(c, hundredths(g.yOffset * scale));
+            c.append(" Ts[(", 5);
+            rise = g.yOffset;
+        }
+        if (g.xOffset) {
+            c.append(')');
+            fixed2(c, hundredths(-g.xOffset * perUnit));
+            c.append('(');
+        }
+        quint16 code;
+        if (oneToOne) {
+            code = use.code(g.id, char32_t(text[qsizetype(i)].unicode()));
+        } else if (replaced) {
+            code = use.code(g.id, i == 0 ? text : QStringView());
+        } else if (i > 0 && shaped[i - 1].cluster == g.cluster) {
+            code = use.code(g.id, QStringView());
+        } else {
+            const auto next = std::upper_bound(starts.begin(), starts.end(), g.cluster);
+            const qsizetype end = next == starts.end() ? text.size() : qsizetype(*next);
+            code = use.code(g.id, text.mid(g.cluster, end - qsizetype(g.cluster)));
+        }
+        glyphBytes(c, code);
+        // The pen ends where the shaped advance puts it.
+        const qint32 extra = g.advance - face.advance(g.id) - g.xOffset;
+        if (extra) {
+            c.append(')');
+            fixed2(c, hundredths(-extra * perUnit));
+            c.append('(');
+        }
+    }
+    c.append(array ? ")]TJ" : ")Tj", array ? 4 : 3);
+    if (rise)
+        c.append(" 0 Ts", 5);
+    c.append('\n');
+}
+
+// A text some of whose characters other faces draw: piece by piece, each in
+// its face, all on the baseline of the text's own font (as the painter does).
+void PdfWriter::State::textPieces(const Page::Record& r, const Font& font, QStringView text, qint64 py,
+                                  int& currentFace, qint64& currentSize, qint64& lineX, qint64& lineY)
+{
+    struct Shaped {
+        int face;
+        std::vector<FontFace::Glyph> glyphs;
+        QStringView text;
+        bool replaced;
+        double widthPt;
+    };
+    const double size = TextMetrics::drawnSize(font.size);
+    std::vector<Shaped> shaped;
+    double total = 0;
+    for (const FontFallback::Piece& p : FontFallback::instance().split(font, text)) {
+        Shaped s{faceFor(p.font), {}, text.mid(p.from, p.length), p.replaced, 0};
+        FontFace& face = faces[size_t(s.face)]->face();
+        face.shape(p.shown, s.glyphs);
+        qint64 units = 0;
+        for (const FontFace::Glyph& g : s.glyphs)
+            units += g.advance;
+        s.widthPt = double(units) * size / face.unitsPerEm();
+        total += s.widthPt;
+        shaped.push_back(std::move(s));
+    }
+    const double widthMm = total / kPtPerMm;
+    double xPt = Page::alignedLeft(r, widthMm) * kPtPerMm;
+    const qint64 sizeHundredths = hundredths(size);
+    for (const Shaped& s : shaped) {
+        if (!s.glyphs.empty()) {
+            setFont(s.face, sizeHundredths, currentFace, currentSize);
+            moveTo(hundredths(xPt), py, lineX, lineY);
+            showGlyphs(*faces[size_t(s.face)], s.glyphs, s.text, s.replaced, size);
+        }
+        xPt += s.widthPt;
+    }
+}
+
 void PdfWriter::State::pageContent(const Page& page)
 {
     QByteArray& c = content;
@@ -425,9 +492,21 @@ void PdfWriter::State::pageContent(const Page& page)
             if (r.length == 0)
                 break;
             const FontRef& f = fontRef(Page::fontOf(r));
-            FaceUse& use = faces[size_t(f.face)];
-            FontFace& face = *use.face;
             const QStringView text(buffer.constData() + r.ref, r.length);
+            const Font& font = resources->fonts[size_t(Page::fontOf(r))];
+            const qint64 py = hundredths(pageHeight - (double(r.b) + f.ascentMm) * kPtPerMm);
+            if (mode != Mode::Text) {
+                leave();
+                c.append("BT\n", 3);
+                mode = Mode::Text;
+                lineX = lineY = 0;
+            }
+            if (!FontFallback::instance().covers(font, text)) {
+                textPieces(r, font, text, py, currentFace, currentSize, lineX, lineY);
+                break;
+            }
+            PdfFontUse& use = *faces[size_t(f.face)];
+            FontFace& face = use.face();
             face.shape(text, glyphs);
             if (glyphs.empty())
                 break;
@@ -436,95 +515,10 @@ void PdfWriter::State::pageContent(const Page& page)
                 units += g.advance;
             const double scale = f.size / face.unitsPerEm(); // points per font unit
             const double widthMm = units * scale / kPtPerMm;
-            double x = r.a;
-            switch (Page::alignOf(r)) {
-            case Align::Left:
-                break;
-            case Align::Right:
-                x = double(r.a) + double(r.c) - widthMm;
-                break;
-            case Align::Center:
-                x = double(r.a) + (double(r.c) - widthMm) / 2;
-                break;
-            }
-            const qint64 px = hundredths(x * kPtPerMm);
-            const qint64 py = hundredths(pageHeight - (double(r.b) + f.ascentMm) * kPtPerMm);
-            if (mode != Mode::Text) {
-                leave();
-                c.append("BT\n", 3);
-                mode = Mode::Text;
-                lineX = lineY = 0;
-            }
-            if (f.face != currentFace || f.sizeHundredths != currentSize) {
-                c.append("/F", 2);
-                integer(c, f.face + 1);
-                c.append(' ');
-                fixed2(c, f.sizeHundredths);
-                c.append(" Tf\n", 4);
-                currentFace = f.face;
-                currentSize = f.sizeHundredths;
-            }
-            fixed2(c, px - lineX);
-            c.append(' ');
-            fixed2(c, py - lineY);
-            c.append(" Td", 3);
-            lineX = px;
-            lineY = py;
-
-            // The glyphs, with an adjustment wherever shaping moved a glyph
-            // from where its own width would put it.
-            const double perUnit = 1000.0 / face.unitsPerEm();
-            bool array = false;
-            for (const FontFace::Glyph& g : glyphs) {
-                if (g.advance != face.advance(g.id) || g.xOffset || g.yOffset) {
-                    array = true;
-                    break;
-                }
-            }
-            c.append(array ? "[(" : "(", array ? 2 : 1);
-            qint32 rise = 0;
-            for (size_t i = 0; i < glyphs.size(); ++i) {
-                const FontFace::Glyph& g = glyphs[i];
-                if (g.yOffset != rise) {
-                    // A raised or lowered mark: the rest of the line on its own.
-                    c.append(")]TJ ", 5);
-                    fixed2(c, hundredths(g.yOffset * scale));
-                    c.append(" Ts[(", 5);
-                    rise = g.yOffset;
-                }
-                if (g.xOffset) {
-                    c.append(')');
-                    fixed2(c, hundredths(-g.xOffset * perUnit));
-                    c.append('(');
-                }
-                glyphBytes(c, g.id);
-                // The pen ends where the shaped advance puts it.
-                const qint32 extra = g.advance - face.advance(g.id) - g.xOffset;
-                if (extra) {
-                    c.append(')');
-                    fixed2(c, hundredths(-extra * perUnit));
-                    c.append('(');
-                }
-                if (!use.used[g.id]) {
-                    use.used[g.id] = 1;
-                    // The text of the glyph's cluster, given to its first glyph.
-                    if (i == 0 || glyphs[i - 1].cluster != g.cluster) {
-                        quint32 endCluster = quint32(text.size());
-                        for (size_t j = i + 1; j < glyphs.size(); ++j) {
-                            if (glyphs[j].cluster != g.cluster) {
-                                endCluster = glyphs[j].cluster;
-                                break;
-                            }
-                        }
-                        if (endCluster > g.cluster)
-                            use.text[g.id] = text.mid(g.cluster, endCluster - g.cluster).toString();
-                    }
-                }
-            }
-            c.append(array ? ")]TJ" : ")Tj", array ? 4 : 3);
-            if (rise)
-                c.append(" 0 Ts", 5);
-            c.append('\n');
+            const qint64 px = hundredths(Page::alignedLeft(r, widthMm) * kPtPerMm);
+            setFont(f.face, f.sizeHundredths, currentFace, currentSize);
+            moveTo(px, py, lineX, lineY);
+            showGlyphs(use, glyphs, text, false, f.size);
             break;
         }
         case Page::Kind::Line: {
@@ -574,115 +568,66 @@ void PdfWriter::State::pageContent(const Page& page)
     leave();
 }
 
-void PdfWriter::State::writeFont(FaceUse& use, int number)
+// The outline: entries nest under the nearest earlier entry of a lower
+// level; each opens its page at the entry's height. Entries with children
+// start closed. 0 when there is none.
+int PdfWriter::State::writeOutline()
 {
-    FontFace& face = *use.face;
-    std::vector<quint16> glyphs;
-    std::vector<char32_t> codePoints;
-    for (size_t g = 0; g < use.used.size(); ++g) {
-        if (!use.used[g])
-            continue;
-        glyphs.push_back(quint16(g));
-        for (char32_t u : use.text[g].toUcs4())
-            codePoints.push_back(u);
-    }
-    const QByteArray program = face.subset(glyphs, codePoints);
-
-    // A tag of six capitals from the glyphs used, as subsets are named.
-    const QByteArray digest = QCryptographicHash::hash(
-        QByteArray(reinterpret_cast<const char*>(glyphs.data()), qsizetype(glyphs.size() * sizeof(quint16)))
-            + face.postScriptName(),
-        QCryptographicHash::Md5);
-    QByteArray name;
-    for (int i = 0; i < 6; ++i)
-        name += char('A' + quint8(digest[i]) % 26);
-    name += '+' + face.postScriptName();
-
-    const double perUnit = 1000.0 / face.unitsPerEm();
-    auto thousandths = [&](double v) { return QByteArray::number(qRound(v * perUnit)); };
-
-    const int file = reserve();
-    stream(file, face.isCff() ? QByteArray("/Subtype/OpenType") : "/Length1 " + QByteArray::number(program.size()),
-           program.constData(), program.size(), true);
-
-    const FontFace::Metrics& m = face.metrics();
-    const int descriptor = reserve();
-    begin(descriptor);
-    int flags = 4; // symbolic: the glyphs are reached by id, not by a standard encoding
-    if (m.fixedPitch)
-        flags |= 1;
-    if (m.serif)
-        flags |= 2;
-    if (m.italic)
-        flags |= 64;
-    out += "<</Type/FontDescriptor/FontName/" + name + "/Flags " + QByteArray::number(flags) + "/FontBBox["
-           + thousandths(m.xMin) + ' ' + thousandths(m.yMin) + ' ' + thousandths(m.xMax) + ' ' + thousandths(m.yMax)
-           + "]/ItalicAngle " + QByteArray::number(m.italicAngle, 'f', 2) + "/Ascent " + thousandths(m.ascender)
-           + "/Descent " + thousandths(m.descender) + "/CapHeight " + thousandths(m.capHeight) + "/StemV "
-           + "80" + (face.isCff() ? "/FontFile3 " : "/FontFile2 ")
-           + QByteArray::number(file) + " 0 R>>\n";
-    end();
-
-    // Widths of the glyphs used, in runs of consecutive ids.
-    QByteArray widths = "[";
-    for (size_t i = 0; i < glyphs.size();) {
-        size_t j = i;
-        while (j + 1 < glyphs.size() && glyphs[j + 1] == glyphs[j] + 1)
-            ++j;
-        widths += QByteArray::number(glyphs[i]) + '[';
-        for (size_t k = i; k <= j; ++k) {
-            if (k > i)
-                widths += ' ';
-            QByteArray w;
-            fixed2(w, hundredths(face.advance(glyphs[k]) * perUnit));
-            widths += w;
+    std::vector<const OutlineEntry*> items;
+    for (const OutlineEntry& e : outline)
+        if (e.page >= 0 && size_t(e.page) < pageObjects.size())
+            items.push_back(&e);
+    if (items.empty())
+        return 0;
+    const size_t n = items.size();
+    const int root = reserve();
+    std::vector<int> node(n), parent(n, -1), first(n, -1), last(n, -1), prev(n, -1), next(n, -1), children(n, 0);
+    int rootFirst = -1, rootLast = -1, rootCount = 0;
+    std::vector<int> open;
+    for (size_t i = 0; i < n; ++i) {
+        node[i] = reserve();
+        while (!open.empty() && items[size_t(open.back())]->level >= items[i]->level)
+            open.pop_back();
+        const int p = open.empty() ? -1 : open.back();
+        parent[i] = p;
+        int& head = p < 0 ? rootFirst : first[size_t(p)];
+        int& tail = p < 0 ? rootLast : last[size_t(p)];
+        if (tail >= 0) {
+            next[size_t(tail)] = int(i);
+            prev[i] = tail;
+        } else {
+            head = int(i);
         }
-        widths += ']';
-        i = j + 1;
+        tail = int(i);
+        if (p < 0)
+            ++rootCount;
+        else
+            ++children[size_t(p)];
+        open.push_back(int(i));
     }
-    widths += ']';
-
-    const int cidFont = reserve();
-    begin(cidFont);
-    out += QByteArray(face.isCff() ? "<</Type/Font/Subtype/CIDFontType0/BaseFont/" : "<</Type/Font/Subtype/CIDFontType2/BaseFont/")
-           + name + "/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)/Supplement 0>>/FontDescriptor "
-           + QByteArray::number(descriptor) + " 0 R/DW 0/W" + widths
-           + (face.isCff() ? QByteArray() : QByteArray("/CIDToGIDMap/Identity")) + ">>\n";
-    end();
-
-    // What each glyph stands for, so extracted text reads as printed.
-    QByteArray cmap = "/CIDInit/ProcSet findresource begin\n12 dict begin\nbegincmap\n"
-                      "/CIDSystemInfo<</Registry(Adobe)/Ordering(UCS)/Supplement 0>>def\n"
-                      "/CMapName/Adobe-Identity-UCS def\n/CMapType 2 def\n"
-                      "1 begincodespacerange\n<0000><FFFF>\nendcodespacerange\n";
-    std::vector<quint16> mapped;
-    for (quint16 g : glyphs)
-        if (!use.text[g].isEmpty())
-            mapped.push_back(g);
-    for (size_t i = 0; i < mapped.size(); i += 100) {
-        const size_t n = std::min<size_t>(100, mapped.size() - i);
-        cmap += QByteArray::number(qulonglong(n)) + " beginbfchar\n";
-        for (size_t k = i; k < i + n; ++k) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "<%04X>", unsigned(mapped[k]));
-            cmap += buf;
-            cmap += '<';
-            for (QChar ch : use.text[mapped[k]]) {
-                std::snprintf(buf, sizeof buf, "%04X", unsigned(ch.unicode()));
-                cmap += buf;
-            }
-            cmap += ">\n";
-        }
-        cmap += "endbfchar\n";
+    auto link = [&](QByteArray& o, const char* key, int index) {
+        if (index >= 0)
+            o += QByteArray(key) + ' ' + QByteArray::number(node[size_t(index)]) + " 0 R";
+    };
+    for (size_t i = 0; i < n; ++i) {
+        const OutlineEntry& e = *items[i];
+        QByteArray o = "<</Title" + textString(e.title) + "/Parent "
+                       + QByteArray::number(parent[i] < 0 ? root : node[size_t(parent[i])]) + " 0 R";
+        link(o, "/Prev", prev[i]);
+        link(o, "/Next", next[i]);
+        link(o, "/First", first[i]);
+        link(o, "/Last", last[i]);
+        if (children[i])
+            o += "/Count " + QByteArray::number(-children[i]);
+        o += "/Dest[" + QByteArray::number(pageObjects[size_t(e.page)]) + " 0 R/XYZ 0 ";
+        number(o, pageHeights[size_t(e.page)] - e.top * kPtPerMm);
+        o += " null]>>\n";
+        object(node[i], o);
     }
-    cmap += "endcmap\nCMapName currentdict/CMap defineresource pop\nend\nend\n";
-    const int toUnicode = reserve();
-    stream(toUnicode, QByteArray(), cmap.constData(), cmap.size(), true);
-
-    begin(number);
-    out += "<</Type/Font/Subtype/Type0/BaseFont/" + name + "/Encoding/Identity-H/DescendantFonts["
-           + QByteArray::number(cidFont) + " 0 R]/ToUnicode " + QByteArray::number(toUnicode) + " 0 R>>\n";
-    end();
+    QByteArray r = "<</Type/Outlines/First " + QByteArray::number(node[size_t(rootFirst)]) + " 0 R/Last "
+                   + QByteArray::number(node[size_t(rootLast)]) + " 0 R/Count " + QByteArray::number(rootCount) + ">>\n";
+    object(root, r);
+    return root;
 }
 
 PdfWriter::PdfWriter(QIODevice& device, Info info, int compressionLevel)
@@ -691,7 +636,7 @@ PdfWriter::PdfWriter(QIODevice& device, Info info, int compressionLevel)
     // 1 catalogue, 2 page tree, 3 resources shared by every page, 4 information.
     for (int i = 0; i < 4; ++i)
         d->reserve();
-    d->out.append("%PDF-1.7\n%\xE2\xE3\xCF\xD3\n");
+    d->out.append("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
 }
 
 PdfWriter::~PdfWriter() = default;
@@ -726,6 +671,12 @@ void PdfWriter::addPage(const Page& page)
     out.append(">>\n");
     d->end();
     d->pageObjects.push_back(object);
+    d->pageHeights.push_back(page.height() * kPtPerMm);
+}
+
+void PdfWriter::setOutline(std::vector<OutlineEntry> entries)
+{
+    d->outline = std::move(entries);
 }
 
 void PdfWriter::finish()
@@ -734,15 +685,15 @@ void PdfWriter::finish()
         return;
     d->finished = true;
     QByteArray& out = d->out;
-    for (State::FaceUse& use : d->faces)
-        d->writeFont(use, use.object);
+    for (const auto& use : d->faces)
+        use->write(*d);
 
     d->begin(3);
     out += "<</ProcSet[/PDF/Text/ImageB/ImageC]";
     if (!d->faces.empty()) {
         out += "/Font<<";
         for (size_t i = 0; i < d->faces.size(); ++i)
-            out += "/F" + QByteArray::number(qulonglong(i + 1)) + ' ' + QByteArray::number(d->faces[i].object) + " 0 R";
+            out += "/F" + QByteArray::number(qulonglong(i + 1)) + ' ' + QByteArray::number(d->faces[i]->object()) + " 0 R";
         out += ">>";
     }
     if (!d->images.empty()) {
@@ -766,13 +717,31 @@ void PdfWriter::finish()
     out += "]>>\n";
     d->end();
 
+    // Archival form: metadata matching the information below, colours
+    // meant as sRGB.
+    const QByteArray xmp = xmpPacket(d->info.title, d->info.producer, d->info.created);
+    const int metadata = d->reserve();
+    d->stream(metadata, "/Type/Metadata/Subtype/XML", xmp.constData(), xmp.size(), false);
+    const QByteArray icc = srgbProfile();
+    const int profile = d->reserve();
+    d->stream(profile, "/N 3", icc.constData(), icc.size(), true);
+    const int outline = d->writeOutline();
+
     d->begin(1);
-    out += "<</Type/Catalog/Pages 2 0 R>>\n";
+    out += "<</Type/Catalog/Pages 2 0 R/Metadata " + QByteArray::number(metadata)
+           + " 0 R/OutputIntents[<</Type/OutputIntent/S/GTS_PDFA1/OutputConditionIdentifier(sRGB IEC61966-2.1)"
+             "/Info(sRGB IEC61966-2.1)/DestOutputProfile "
+           + QByteArray::number(profile) + " 0 R>>]";
+    if (outline)
+        out += "/Outlines " + QByteArray::number(outline) + " 0 R/PageMode/UseOutlines";
+    if (!d->info.language.isEmpty())
+        out += "/Lang" + textString(d->info.language);
+    out += ">>\n";
     d->end();
 
     d->begin(4);
     out += "<</Title" + textString(d->info.title) + "/Producer" + textString(d->info.producer) + "/CreationDate"
-           + pdfDate(d->info.created) + ">>\n";
+           + date(d->info.created) + "/ModDate" + date(d->info.created) + ">>\n";
     d->end();
 
     const qint64 xref = d->position();
@@ -785,11 +754,9 @@ void PdfWriter::finish()
         if (out.size() > (1 << 20))
             d->flush();
     }
-    const QByteArray id = QCryptographicHash::hash(d->info.title.toUtf8() + pdfDate(d->info.created)
-                                                       + QByteArray::number(xref) + QByteArray::number(qulonglong(count)),
-                                                   QCryptographicHash::Md5)
-                              .toHex()
-                              .toUpper();
+    // The identifier comes from the content: the same pages give the same file.
+    d->flush();
+    const QByteArray id = d->digest.result().toHex().toUpper();
     out += "trailer\n<</Size " + QByteArray::number(qulonglong(count)) + "/Root 1 0 R/Info 4 0 R/ID[<" + id + "><" + id
            + ">]>>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
     d->flush();

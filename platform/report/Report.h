@@ -7,6 +7,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace report {
 
@@ -75,6 +76,13 @@ public:
     // report has a text context.
     QString shownJobName() const;
     void setPrintJobName(const QString& name) { m_printJobName = name; }
+    // The print date and time of every run, instead of the clock's (the same
+    // request then gives the same files).
+    const std::optional<core::DateTime>& printDateTime() const { return m_printDateTime; }
+    void setPrintDateTime(std::optional<core::DateTime> when) { m_printDateTime = when; }
+    // The language of the report's texts, as a PDF names it ("pt-BR", "es", "en").
+    const QString& language() const { return m_language; }
+    void setLanguage(const QString& language) { m_language = language; }
     Device deviceType() const { return m_device; }
     void setDeviceType(Device device) { m_device = device; }
     // "Default" (or empty) is the system's default printer.
@@ -144,6 +152,8 @@ private:
     Band m_pageFooter;
 
     QString m_printJobName = QStringLiteral("Report");
+    std::optional<core::DateTime> m_printDateTime;
+    QString m_language;
     Device m_device = Device::Screen;
     QString m_printerName = QStringLiteral("Default");
     QString m_paperBin = QStringLiteral("Default");

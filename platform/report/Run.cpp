@@ -40,7 +40,7 @@ struct ReportRun::State {
           life(r.m_life),
           self(owner),
           resources(std::make_shared<ResourceTable>()),
-          started(core::DateTime::now()),
+          started(r.printDateTime().value_or(core::DateTime::now())),
           layouter(r, resources, started),
           paginator(r, layouter, resources, [this](std::unique_ptr<Page> page) { pageDone(std::move(page)); })
     {
@@ -176,6 +176,31 @@ bool ReportRun::isRetired() const
 core::DateTime ReportRun::startedAt() const
 {
     return d->started;
+}
+
+core::DateTime ReportRun::printedAt() const
+{
+    return d->started;
+}
+
+QString ReportRun::language() const
+{
+    return d->life.expired() ? QString() : d->report.language();
+}
+
+QString PageSource::language() const
+{
+    return QString();
+}
+
+std::vector<PageSource::OutlineEntry> PageSource::outline() const
+{
+    return {};
+}
+
+std::vector<PageSource::OutlineEntry> ReportRun::outline() const
+{
+    return d->paginator.outline();
 }
 
 size_t ReportRun::cacheBytes() const

@@ -20,6 +20,19 @@ public:
 
     // The print job name.
     virtual QString title() const = 0;
+    // The print date and time shown on the pages: every date a file of these
+    // pages carries.
+    virtual core::DateTime printedAt() const = 0;
+    // The language of the pages' texts ("pt-BR"); empty when not known.
+    virtual QString language() const;
+    // Bookmarks of the pages made so far, in document order.
+    struct OutlineEntry {
+        int level;    // 0 at the top
+        QString title;
+        int page;     // index, from 0
+        double top;   // mm from the page's top edge
+    };
+    virtual std::vector<OutlineEntry> outline() const;
     // Pages there are so far (a run generates on demand).
     virtual int availablePageCount() const = 0;
     virtual bool isComplete() const = 0;
@@ -45,6 +58,9 @@ public:
     ~ReportRun() override;
 
     QString title() const override;
+    core::DateTime printedAt() const override;
+    QString language() const override;
+    std::vector<OutlineEntry> outline() const override;
     int availablePageCount() const override;
     bool isComplete() const override;
     const Page* page(int index) override;

@@ -110,6 +110,13 @@ Spreadsheet::Spreadsheet(const QString& fileName) : d(std::make_unique<Data>())
     }
 }
 
+void Spreadsheet::setCreated(const QDateTime& when)
+{
+    lxw_doc_properties properties{};
+    properties.created = time_t(when.toSecsSinceEpoch());
+    workbook_set_properties(d->workbook, &properties);
+}
+
 Spreadsheet::~Spreadsheet()
 {
     d->discard();

@@ -53,6 +53,8 @@ public:
     void writeFormula(int sheet, int row, int column, const QString& formula, double value, const CellStyle& style = {});
 
     void setColumnWidth(int sheet, int column, double width);
+    // The creation date the file's properties carry (by default the clock's).
+    void setCreated(const QDateTime& when);
     // The first rows stay in view while the rest scrolls.
     void freezeRows(int sheet, int rows);
     void setAutoFilter(int sheet, int firstRow, int firstColumn, int lastRow, int lastColumn);

@@ -1,6 +1,7 @@
 #include "platform/report/TextMetrics.h"
 
 #include "platform/core/Errors.h"
+#include "platform/report/FontFallback.h"
 
 #include <QCoreApplication>
 #include <QFontDatabase>
@@ -156,13 +157,34 @@ double TextMetrics::width(const Font& font, QStringView text)
 {
     if (text.isEmpty())
         return 0;
-    return entry(font).widthPx(text) * kPxToMm;
+    Entry& e = entry(font);
+    if (FontFallback::instance().covers(font, text))
+        return e.widthPx(text) * kPxToMm;
+    return mixedWidthPx(e, text) * kPxToMm;
+}
+
+qreal TextMetrics::mixedWidthPx(Entry& e, QStringView text)
+{
+    // Characters the font lacks are measured in the faces that draw them,
+    // piece by piece, as every output draws them.
+    QString key = text.toString();
+    if (auto found = e.widths.constFind(key); found != e.widths.constEnd())
+        return *found;
+    qreal w = 0;
+    for (const FontFallback::Piece& p : FontFallback::instance().split(e.font, text))
+        w += entry(p.font).widthPx(p.shown);
+    if (e.widths.size() >= Entry::kMaxWidths)
+        e.widths.clear();
+    e.widths.insert(key, w);
+    return w;
 }
 
 bool TextMetrics::fits(const Font& font, QStringView text, double width)
 {
     Entry& e = entry(font);
     const double limitPx = width / kPxToMm;
+    if (!FontFallback::instance().covers(font, text))
+        return mixedWidthPx(e, text) <= limitPx + 0.5;
     const double estimate = e.estimatePx(text);
     // Kerning only narrows ordinary text, and not by anything like 3 %.
     if (estimate <= limitPx * 0.97)

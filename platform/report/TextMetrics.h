@@ -14,7 +14,8 @@ namespace report {
 
 // Measures text on a fixed 1200-dpi basis, whatever the screen, so a layout
 // breaks lines and sizes boxes the same way on every machine and for every
-// output. "Arial" is served by the metric-compatible Liberation Sans.
+// output. "Arial" is served by the metric-compatible Liberation Sans;
+// characters a font lacks are measured in the faces FontFallback draws them with.
 class TextMetrics {
 public:
     static TextMetrics& instance();
@@ -51,6 +52,7 @@ private:
     TextMetrics();
     struct Entry;
     Entry& entry(const Font& font);
+    qreal mixedWidthPx(Entry& e, QStringView text);
 
     std::vector<std::unique_ptr<Entry>> m_entries;
     Entry* m_last = nullptr;

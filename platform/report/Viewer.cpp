@@ -227,6 +227,12 @@ void Viewer::gotoPage(int pageNumber)
     showPage(pageNumber - 1);
 }
 
+void Viewer::showPlace(int pageNumber, double topMm)
+{
+    showPage(pageNumber - 1);
+    setVerticalPosition(int(std::lround(std::max(0.0, topMm) * pixelsPerMm())));
+}
+
 void Viewer::setStatus(const QString& status)
 {
     if (status == m_status)

@@ -52,6 +52,9 @@ public:
     void withProgress(const QString& title, const std::function<void()>& work);
     // Pages before the first show the first; pages past the last show the last.
     void gotoPage(int pageNumber);
+    // Shows a page scrolled so that the place topMm below its top edge comes
+    // at the top of the view (as far as the page goes).
+    void showPlace(int pageNumber, double topMm);
     // The page shown, from 1 (0 when none is).
     int absolutePageNo() const { return m_page + 1; }
     int pageCountSoFar() const;

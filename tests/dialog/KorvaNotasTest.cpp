@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
+#include <QMap>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -39,13 +40,17 @@ QProcessEnvironment ambiente()
     env.remove(QStringLiteral("NOTAS_SETTINGS"));
     env.remove(QStringLiteral("NOTAS_DEMO_DB"));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.remove(QStringLiteral("SOURCE_DATE_EPOCH"));
     return env;
 }
 
-Resultado korvaNotas(const QStringList& argumentos)
+Resultado korvaNotas(const QStringList& argumentos, const QMap<QString, QString>& extra = {})
 {
     QProcess p;
-    p.setProcessEnvironment(ambiente());
+    QProcessEnvironment env = ambiente();
+    for (auto it = extra.begin(); it != extra.end(); ++it)
+        env.insert(it.key(), it.value());
+    p.setProcessEnvironment(env);
     p.start(QStringLiteral(KORVA_NOTAS), argumentos);
     EXPECT_TRUE(p.waitForFinished(120000)) << argumentos.join(QLatin1Char(' ')).toStdString();
     Resultado r;
@@ -567,4 +572,80 @@ TEST_F(KorvaNotasTest, DrawsAProgressBarOnATerminalAndPlainLinesElsewhere)
     EXPECT_FALSE(barra.match(r.erros).hasMatch());
     for (const QString& linha : r.erros.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
         EXPECT_TRUE(linha.endsWith(QStringLiteral("páginas geradas..."))) << linha.toStdString();
+
+namespace {
+
+QByteArray conteudo(const QString& arquivo)
+{
+    QFile f(arquivo);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<ilegível>");
+}
+
+} // namespace
+
+TEST_F(KorvaNotasTest, EveryLayoutInEveryLanguageIsAnArchivalPdfThatNamesItsLanguage)
+{
+    const QStringList tipos[] = {
+        {QStringLiteral("--tipo"), QStringLiteral("itens"), QStringLiteral("--vencimentos"), QStringLiteral("--patrimonio")},
+        {QStringLiteral("--tipo"), QStringLiteral("notas"), QStringLiteral("--agrupamento"), QStringLiteral("data")},
+        {QStringLiteral("--tipo"), QStringLiteral("notas"), QStringLiteral("--agrupamento"), QStringLiteral("fornecedor")},
+        {QStringLiteral("--tipo"), QStringLiteral("notas"), QStringLiteral("--agrupamento"), QStringLiteral("nota")},
+    };
+    // The language as the catalogue's /Lang spells it: UTF-16BE in hexadecimal.
+    const std::pair<const char*, const char*> idiomas[] = {
+        {"1", "<FEFF00700074002D00420052>"}, {"2", "<FEFF00650073>"}, {"3", "<FEFF0065006E>"}};
+    int n = 0;
+    for (const QStringList& tipo : tipos) {
+        for (const auto& [idioma, lang] : idiomas) {
+            SCOPED_TRACE(tipo.join(' ').toStdString() + " --idioma " + idioma);
+            const QString arquivo = tmp.filePath(QStringLiteral("a%1.pdf").arg(n++));
+            const Resultado r = korvaNotas(base() + tipo
+                                           + QStringList{QStringLiteral("--idioma"), QString::fromLatin1(idioma),
+                                                         QStringLiteral("--saida"), arquivo});
+            ASSERT_EQ(r.codigo, 0) << r.erros.toStdString();
+            EXPECT_EQ(testsupport::pdfProblems(arquivo), QString());
+            EXPECT_EQ(testsupport::pdfaProblems(arquivo), QString());
+            EXPECT_TRUE(conteudo(arquivo).contains(QByteArray("/Lang") + lang));
+        }
+    }
+}
+
+TEST_F(KorvaNotasTest, TheSameRequestWithTheSamePrintDateGivesTheSameBytes)
+{
+    const QStringList itens{QStringLiteral("--tipo"), QStringLiteral("itens"), QStringLiteral("--vencimentos"),
+                            QStringLiteral("--patrimonio")};
+    // 2026-03-05 14:07:00 UTC, printed in the zone the process runs in.
+    const QMap<QString, QString> emissao{{QStringLiteral("SOURCE_DATE_EPOCH"), QStringLiteral("1772719620")},
+                                        {QStringLiteral("TZ"), QStringLiteral("America/Sao_Paulo")}};
+    for (const char* fim : {"pdf", "raf", "json", "xlsx"}) {
+        SCOPED_TRACE(fim);
+        QByteArray vezes[2];
+        for (int vez = 0; vez < 2; ++vez) {
+            const QString arquivo = tmp.filePath(QStringLiteral("mesmo%1.%2").arg(vez).arg(QString::fromLatin1(fim)));
+            const Resultado r = korvaNotas(base() + itens + QStringList{QStringLiteral("--saida"), arquivo}, emissao);
+            ASSERT_EQ(r.codigo, 0) << r.erros.toStdString();
+            vezes[vez] = conteudo(arquivo);
+        }
+        EXPECT_GT(vezes[0].size(), 1000);
+        EXPECT_TRUE(vezes[0] == vezes[1]);
+    }
+    // The pages show that moment, and the file's dates are the same one.
+    const QString pdf = tmp.filePath(QStringLiteral("mesmo0.pdf"));
+    EXPECT_TRUE(testsupport::pdfPageText(pdf, 1).contains(QStringLiteral("05/03/2026 11:07")))
+        << testsupport::pdfPageText(pdf, 1).toStdString();
+    const QString info = testsupport::runTool(QStringLiteral("pdfinfo"), {QStringLiteral("-isodates"), pdf}).out;
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("CreationDate:\\s+2026-03-05T11:07:00-03"))))
+        << info.toStdString();
+    // Another moment, another file; a malformed one is refused.
+    const QString outro = tmp.filePath(QStringLiteral("outro.pdf"));
+    ASSERT_EQ(korvaNotas(base() + itens + QStringList{QStringLiteral("--saida"), outro},
+                         {{QStringLiteral("SOURCE_DATE_EPOCH"), QStringLiteral("1772719680")}})
+                  .codigo,
+              0);
+    EXPECT_FALSE(conteudo(outro) == conteudo(pdf));
+    const Resultado ruim = korvaNotas(base() + itens + QStringList{QStringLiteral("--saida"), tmp.filePath("ruim.pdf")},
+                                      {{QStringLiteral("SOURCE_DATE_EPOCH"), QStringLiteral("ontem")}});
+    EXPECT_EQ(ruim.codigo, 1);
+    EXPECT_TRUE(ruim.erros.contains(QStringLiteral("SOURCE_DATE_EPOCH"))) << ruim.erros.toStdString();
+    EXPECT_FALSE(QFile::exists(tmp.filePath("ruim.pdf")));
 }

@@ -219,4 +219,44 @@ TEST_F(BothServers, TheFourLayoutsDrawTheSamePages)
     }
 }
 
+// The bytes of a file korva-notas writes for layout, at a fixed print date.
+QByteArray fileOf(const QString& dir, const QStringList& layout, const QString& out)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("SOURCE_DATE_EPOCH"), QStringLiteral("1772719620"));
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(KORVA_NOTAS), QStringList{QStringLiteral("--db"), dir, QStringLiteral("--inicial"),
+                                                     QStringLiteral("01/01/2026"), QStringLiteral("--final"),
+                                                     QStringLiteral("31/12/2026"), QStringLiteral("--saida"), out}
+                                             + layout);
+    EXPECT_TRUE(p.waitForFinished(240000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    QFile f(out);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << out.toStdString();
+    return f.readAll();
+}
+
+// With the statements' ties broken by their keys, the same request at the
+// same print date writes the same bytes whichever server answers it.
+TEST_F(BothServers, TheSameRequestWritesTheSameFilesOnBothServers)
+{
+    const QStringList layouts[] = {
+        {QStringLiteral("--tipo"), QStringLiteral("itens"), QStringLiteral("--vencimentos"), QStringLiteral("--patrimonio")},
+        {QStringLiteral("--tipo"), QStringLiteral("notas"), QStringLiteral("--agrupamento"), QStringLiteral("fornecedor")},
+    };
+    int n = 0;
+    for (const QStringList& layout : layouts) {
+        for (const char* kind : {"pdf", "raf", "json", "xlsx"}) {
+            SCOPED_TRACE(layout.join(QLatin1Char(' ')).toStdString() + " " + kind);
+            ++n;
+            const QString ending = QString::fromLatin1(kind);
+            const QByteArray sqlite = fileOf(sqliteDir(), layout, outFile(QStringLiteral("same-sqlite-%1.%2").arg(n).arg(ending)));
+            const QByteArray pg = fileOf(pgtest::clusterDir(), layout, outFile(QStringLiteral("same-pg-%1.%2").arg(n).arg(ending)));
+            EXPECT_GT(sqlite.size(), 1000);
+            EXPECT_TRUE(sqlite == pg) << "the files differ: " << sqlite.size() << " and " << pg.size() << " bytes";
+        }
+    }
+}
+
 } // namespace

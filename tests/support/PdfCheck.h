@@ -39,6 +39,24 @@ inline QString pdfProblems(const QString& file)
     return QStringLiteral("qpdf --check %1 (exit %2):\n%3%4").arg(file).arg(r.code).arg(r.out, r.err);
 }
 
+// Empty when PDFBox Preflight (Debian's libpdfbox2-java, with libactivation-java
+// and libjaxb-api-java for its metadata reader) finds the file a
+// valid PDF/A-1b; otherwise the errors it lists.
+inline QString pdfaProblems(const QString& file)
+{
+    const QString jars = QStringList{QStringLiteral("preflight"), QStringLiteral("pdfbox2"), QStringLiteral("fontbox2"),
+                                     QStringLiteral("xmpbox"), QStringLiteral("commons-logging"),
+                                     QStringLiteral("javax.activation"), QStringLiteral("jaxb-api")}
+                             .replaceInStrings(QRegularExpression(QStringLiteral("^(.*)$")),
+                                               QStringLiteral("/usr/share/java/\\1.jar"))
+                             .join(QLatin1Char(':'));
+    const ToolRun r = runTool(QStringLiteral("java"), {QStringLiteral("-cp"), jars,
+                                                        QStringLiteral("org.apache.pdfbox.preflight.Validator_A1b"), file});
+    if (r.code == 0 && r.out.contains(QLatin1String("is a valid PDF/A-1b file")))
+        return QString();
+    return QStringLiteral("Preflight %1 (exit %2):\n%3%4").arg(file).arg(r.code).arg(r.out, r.err.left(2000));
+}
+
 // One row of pdffonts: name, type, encoding, embedded, subset.
 struct PdfFontRow {
     QString name, type, encoding;

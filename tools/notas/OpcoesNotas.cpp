@@ -51,6 +51,8 @@ QString OpcoesNotas::uso()
         "--db PASTA é o banco lido; as configurações de implantação dão só o usuário e as senhas.\n"
         "--db ARQUIVO: as configurações de uma estação (korva-server user add), que dizem também o servidor.\n"
         "Sem --db vale $NOTAS_DEMO_DB ou o banco de demonstração demo/db.\n"
+        "A data e hora de emissão vêm de $SOURCE_DATE_EPOCH (segundos desde 1970, UTC) quando definido,\n"
+        "senão do relógio: o mesmo pedido com a mesma emissão grava os mesmos bytes.\n"
         "Saída 0: relatório gravado; 1: filtro recusado pelo relatório ou erro do banco ou do arquivo;\n"
         "2: uso incorreto.\n");
 }

@@ -20,10 +20,12 @@
 #include "platform/report/Report.h"
 #include "platform/report/Run.h"
 
+#include <QDateTime>
 #include <QFileInfo>
 #include <climits>
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -70,6 +72,21 @@ int gravaPaginas(report::PageSource& origem, OpcoesNotas::Saida tipo, const QStr
     return origem.pageCount();
 }
 
+// The print date and time: SOURCE_DATE_EPOCH (seconds since 1970, UTC) when
+// it is set, so the same request gives the same files; else the clock.
+std::optional<core::DateTime> dataDeEmissao()
+{
+    const QByteArray valor = qgetenv("SOURCE_DATE_EPOCH");
+    if (valor.isEmpty())
+        return std::nullopt;
+    bool ok = false;
+    const qint64 segundos = valor.toLongLong(&ok);
+    if (!ok || segundos < 0 || segundos > 253402300799LL)
+        throw core::Error(QStringLiteral("SOURCE_DATE_EPOCH inválido: \"%1\" (segundos desde 1970)")
+                              .arg(QString::fromLocal8Bit(valor)));
+    return core::DateTime::fromQDateTime(QDateTime::fromSecsSinceEpoch(segundos));
+}
+
 // The module started and handed the host's connection, as the host does;
 // released in the opposite order.
 class ModuloIniciado {
@@ -107,6 +124,7 @@ int imprime(const OpcoesNotas& o)
         for (const QString& nome : NotasQueries::nomes().mid(0, 4))
             requisicao.consultas().consulta(nome).setUniDirectional(true);
         const RelatorioAberto aberto = requisicao.abre(pedidoDasOpcoes(o, aviso));
+        aberto.layout.setPrintDateTime(dataDeEmissao());
         BarraProgresso barra;
         const planilha_notas::Resultado r =
             planilha_notas::grava(requisicao, aberto, arquivo, [&](qint64 linhas) { barra.linhas(linhas); });
@@ -119,6 +137,7 @@ int imprime(const OpcoesNotas& o)
     }
     const RelatorioAberto aberto = requisicao.abre(pedidoDasOpcoes(o, aviso));
     aberto.layout.setDeviceType(report::Device::Printer);
+    aberto.layout.setPrintDateTime(dataDeEmissao());
 
     // A file is written in one pass: neither its rows nor its pages are kept
     // once printed, so memory stays flat however long the year.
