@@ -207,9 +207,13 @@ TEST_F(PlanilhaNotasTest, ByDateSheetHasTheLayoutsColumnsTypesAndTotals)
 
     // The filters, the user and the print date.
     const Folha& filtros = folhas[1];
-    ASSERT_EQ(filtros.linhas.size(), 8);
-    EXPECT_EQ(filtros.linha(0), (QStringList{"Empresa:", "< Todas >", ""}));
-    EXPECT_EQ(filtros.linha(3), (QStringList{"Período:", "2026-01-01 00:00", "2026-12-31 00:00"}));
+    // Then, after a blank row, the totals of the taxes the run printed.
+    ASSERT_EQ(filtros.linhas.size(), 8 + 1 + 1 + 2);
+    EXPECT_EQ(filtros.linha(9).at(0), QStringLiteral("Total por imposto"));
+    EXPECT_EQ(filtros.linha(10).at(0), QStringLiteral("ICMS"));
+    EXPECT_EQ(filtros.linha(11).at(0), QStringLiteral("IPI"));
+    EXPECT_EQ(filtros.linha(0).mid(0, 3), (QStringList{"Empresa:", "< Todas >", ""}));
+    EXPECT_EQ(filtros.linha(3).mid(0, 3), (QStringList{"Período:", "2026-01-01 00:00", "2026-12-31 00:00"}));
     EXPECT_EQ(filtros.celula(3, 1).value(QStringLiteral("type")).toString(), QStringLiteral("d"));
     EXPECT_EQ(filtros.linha(6).mid(0, 2), (QStringList{"Usuário:", l.texto(QStringLiteral("USUARIO"))}));
     EXPECT_EQ(filtros.linha(7).at(0), QStringLiteral("Emissão:"));
