@@ -65,11 +65,13 @@ std::optional<HostOptions> HostOptions::parse(const QStringList& arguments, QStr
 QString HostOptions::usage()
 {
     return QStringLiteral(
-        "usage: veldoria-host [--check] [--db DIR] [--language N] [--company N] [--library FILE]\n"
+        "usage: veldoria-host [--check] [--db DIR|FILE] [--language N] [--company N] [--library FILE]\n"
         "  --check         load the module, hand over, open and close one modeless report\n"
         "                  dialog, LibExit, unload; no display needed; exit 0 when all worked\n"
         "  --db DIR        the database (server) used (default: $NOTAS_DEMO_DB, else the demo\n"
-        "                  database); the deployment settings supply only user and passwords\n"
+        "                  database); the deployment settings supply only user and passwords;\n"
+        "                  or a workstation's settings file (korva-server user add), which\n"
+        "                  names the server too\n"
         "  --language N    language handed to the module: 1 Portuguese, 2 Spanish, 3 English\n"
         "  --company N     company made current in the host's session (default 1)\n"
         "  --library FILE  module library (default: ../lib/libnotaentrada.so beside this program)\n");

@@ -2,23 +2,29 @@
 
 #include "platform/core/DeploymentSettings.h"
 #include "platform/core/Errors.h"
+#include "platform/core/Secrets.h"
 #include "platform/db/Query.h"
+#include "platform/db/Reconnect.h"
 #include "platform/db/RoleStatement.h"
+#include "platform/server/PgUsers.h"
 #include "platform/server/Server.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 HostSession::HostSession(const QString& databaseFolder, int company)
-    : m_folder(QDir(databaseFolder).absolutePath())
+    : m_folder(QFileInfo(databaseFolder).absoluteFilePath())
     , m_company(company)
 {
     db::Session& session = db::Session::defaultSession();
     if (!session.hasDriver(QStringLiteral("ORACLE")))
         server::registerDriver(session);
-    if (!server::databaseExists(m_folder))
+    // A workstation's settings file names its server; a folder is the server.
+    const bool workstation = QFileInfo(m_folder).isFile();
+    if (!workstation && !server::databaseExists(m_folder))
         throw core::Error(QStringLiteral("No database in %1 (create one with: korva-server create %1)").arg(m_folder));
 
-    m_settingsFile = core::DeploymentSettings::locate(m_folder);
+    m_settingsFile = workstation ? m_folder : core::DeploymentSettings::locate(m_folder);
     if (m_settingsFile.isEmpty())
         throw core::Error(QStringLiteral("No deployment settings found for %1: set NOTAS_SETTINGS, or put %2 in the "
                                          "database folder or in ~/.config/veldoria/")
@@ -32,16 +38,29 @@ HostSession::HostSession(const QString& databaseFolder, int company)
 
     // The folder asked for is the server used, whatever server the settings
     // name (a copied folder keeps its original's settings): they supply only
-    // the credentials.
-    m_server = m_folder;
+    // the credentials. A workstation's file is the exception: it is the
+    // server's address.
+    m_server = workstation ? server::pg::workstationServer(settings.server, m_settingsFile) : m_folder;
     db::ParamList params;
     params.setValue(QStringLiteral("SERVER NAME"), m_server);
     params.setValue(QStringLiteral("USER NAME"), settings.user);
     params.setValue(QStringLiteral("PASSWORD"), settings.password);
-    m_handle = session.openConnection(QStringLiteral("ORACLE"), params);
+    try {
+        m_handle = session.openConnection(QStringLiteral("ORACLE"), params);
+    } catch (const core::DatabaseError& e) {
+        if (!workstation || e.code() != QLatin1String("ORA-01017"))
+            throw;
+        throw core::DatabaseError(e.code(), e.message() + QStringLiteral("\nO servidor recusou o usuário %1 com a senha de %2: "
+                                                                         "o usuário pode ter sido removido ou ter recebido outra senha "
+                                                                         "(o administrador gera o arquivo de novo com korva-server user).")
+                                                .arg(m_user, m_settingsFile));
+    }
     params.clear();
     try {
-        prepareSession(settings.rolePassword);
+        m_rolePassword = settings.rolePassword;
+        prepareSession(m_rolePassword);
+        // A connection that logs in again by itself gets the same session.
+        m_setupKey = db::addSessionSetup(*session.connection(m_handle), [this] { prepareSession(m_rolePassword); });
     } catch (...) {
         m_database.close();
         session.closeConnection(m_handle);
@@ -72,6 +91,11 @@ void HostSession::prepareSession(const QString& rolePassword)
 
 HostSession::~HostSession()
 {
+    if (m_handle) {
+        if (auto connection = db::Session::defaultSession().connection(m_handle))
+            db::removeSessionSetup(*connection, m_setupKey);
+    }
+    core::wipe(m_rolePassword);
     m_database.close();
     if (m_handle)
         db::Session::defaultSession().closeConnection(m_handle);

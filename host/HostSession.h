@@ -35,6 +35,10 @@ private:
     QString m_server;
     QString m_user;
     QString m_settingsFile;
+    // Kept to set a session up again after its server went away (the
+    // process keeps no core dump); wiped at the end.
+    QString m_rolePassword;
+    int m_setupKey = 0;
     int m_company;
     db::Session::Handle m_handle = 0;
     db::Database m_database; // the host's statements, over its own handle

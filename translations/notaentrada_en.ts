@@ -482,6 +482,58 @@
         <source>O relatório tem linhas demais para uma planilha (%1).</source>
         <translation>The report has too many rows for a spreadsheet (%1).</translation>
     </message>
+    <message>
+        <source>Localizar:</source>
+        <translation>Find:</translation>
+    </message>
+    <message>
+        <source>Texto a localizar</source>
+        <translation>Text to find</translation>
+    </message>
+    <message>
+        <source>Anterior</source>
+        <translation>Previous</translation>
+    </message>
+    <message>
+        <source>Próxima</source>
+        <translation>Next</translation>
+    </message>
+    <message>
+        <source>Localizar a ocorrência anterior (Shift+F3)</source>
+        <translation>Find the previous match (Shift+F3)</translation>
+    </message>
+    <message>
+        <source>Localizar a próxima ocorrência (F3)</source>
+        <translation>Find the next match (F3)</translation>
+    </message>
+    <message>
+        <source>Fechar a busca (Esc)</source>
+        <translation>Close the search (Esc)</translation>
+    </message>
+    <message>
+        <source>Texto não encontrado: "%1"</source>
+        <translation>Text not found: "%1"</translation>
+    </message>
+    <message>
+        <source>%1 de %2</source>
+        <translation>%1 of %2</translation>
+    </message>
+    <message>
+        <source>Ocorrência %1</source>
+        <translation>Match %1</translation>
+    </message>
+    <message>
+        <source>Fim do relatório: a busca continuou da primeira página. %1</source>
+        <translation>End of the report: the search went on from the first page. %1</translation>
+    </message>
+    <message>
+        <source>Início do relatório: a busca continuou da última página. %1</source>
+        <translation>Start of the report: the search went on from the last page. %1</translation>
+    </message>
+    <message>
+        <source>Localizando "%1"</source>
+        <translation>Finding "%1"</translation>
+    </message>
 </context>
 <context>
     <name>notaentrada_relatorios</name>
@@ -1167,6 +1219,38 @@
     <message>
         <source>Sem memória para compactar o PDF.</source>
         <translation>Out of memory compressing the PDF.</translation>
+    </message>
+    <message>
+        <source>Orientação</source>
+        <translation>Orientation</translation>
+    </message>
+    <message>
+        <source>Retrato</source>
+        <translation>Portrait</translation>
+    </message>
+    <message>
+        <source>Paisagem</source>
+        <translation>Landscape</translation>
+    </message>
+    <message>
+        <source>Gerando páginas - %1</source>
+        <translation>Generating pages - %1</translation>
+    </message>
+    <message>
+        <source>%1 linhas gravadas</source>
+        <translation>%1 rows written</translation>
+    </message>
+    <message>
+        <source>Página %1 de %2</source>
+        <translation>Page %1 of %2</translation>
+    </message>
+    <message>
+        <source>%1 páginas geradas</source>
+        <translation>%1 pages generated</translation>
+    </message>
+    <message>
+        <source>A impressora "%1" recusou o trabalho: %2</source>
+        <translation>The printer "%1" refused the job: %2</translation>
     </message>
 </context>
 <context>

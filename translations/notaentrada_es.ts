@@ -482,6 +482,58 @@
         <source>O relatório tem linhas demais para uma planilha (%1).</source>
         <translation>El informe tiene demasiadas líneas para una hoja de cálculo (%1).</translation>
     </message>
+    <message>
+        <source>Localizar:</source>
+        <translation>Buscar:</translation>
+    </message>
+    <message>
+        <source>Texto a localizar</source>
+        <translation>Texto a buscar</translation>
+    </message>
+    <message>
+        <source>Anterior</source>
+        <translation>Anterior</translation>
+    </message>
+    <message>
+        <source>Próxima</source>
+        <translation>Siguiente</translation>
+    </message>
+    <message>
+        <source>Localizar a ocorrência anterior (Shift+F3)</source>
+        <translation>Buscar la coincidencia anterior (Mayús+F3)</translation>
+    </message>
+    <message>
+        <source>Localizar a próxima ocorrência (F3)</source>
+        <translation>Buscar la siguiente coincidencia (F3)</translation>
+    </message>
+    <message>
+        <source>Fechar a busca (Esc)</source>
+        <translation>Cerrar la búsqueda (Esc)</translation>
+    </message>
+    <message>
+        <source>Texto não encontrado: "%1"</source>
+        <translation>Texto no encontrado: "%1"</translation>
+    </message>
+    <message>
+        <source>%1 de %2</source>
+        <translation>%1 de %2</translation>
+    </message>
+    <message>
+        <source>Ocorrência %1</source>
+        <translation>Coincidencia %1</translation>
+    </message>
+    <message>
+        <source>Fim do relatório: a busca continuou da primeira página. %1</source>
+        <translation>Fin del informe: la búsqueda continuó desde la primera página. %1</translation>
+    </message>
+    <message>
+        <source>Início do relatório: a busca continuou da última página. %1</source>
+        <translation>Inicio del informe: la búsqueda continuó desde la última página. %1</translation>
+    </message>
+    <message>
+        <source>Localizando "%1"</source>
+        <translation>Buscando "%1"</translation>
+    </message>
 </context>
 <context>
     <name>notaentrada_relatorios</name>
@@ -1167,6 +1219,38 @@
     <message>
         <source>Sem memória para compactar o PDF.</source>
         <translation>Sin memoria para comprimir el PDF.</translation>
+    </message>
+    <message>
+        <source>Orientação</source>
+        <translation>Orientación</translation>
+    </message>
+    <message>
+        <source>Retrato</source>
+        <translation>Vertical</translation>
+    </message>
+    <message>
+        <source>Paisagem</source>
+        <translation>Horizontal</translation>
+    </message>
+    <message>
+        <source>Gerando páginas - %1</source>
+        <translation>Generando páginas - %1</translation>
+    </message>
+    <message>
+        <source>%1 linhas gravadas</source>
+        <translation>%1 filas grabadas</translation>
+    </message>
+    <message>
+        <source>Página %1 de %2</source>
+        <translation>Página %1 de %2</translation>
+    </message>
+    <message>
+        <source>%1 páginas geradas</source>
+        <translation>%1 páginas generadas</translation>
+    </message>
+    <message>
+        <source>A impressora "%1" recusou o trabalho: %2</source>
+        <translation>La impresora "%1" rechazó el trabajo: %2</translation>
     </message>
 </context>
 <context>

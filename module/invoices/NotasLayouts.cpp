@@ -315,9 +315,13 @@ void NotasLayouts::montaNotasData()
     };
     Report& r = m_ppRelNotasData;
     Group& grupo = montaImpostos(r, m_ppBDENotasData, m_ppBDEImpostos, cfg, ppImage2);
+    // An entry's time of day does not make a group of its own: the group is
+    // the day, and its heading prints the day.
+    grupo.setBreakOnDay(true);
     Band& cabecalho = grupo.header();
     cabecalho.addLabel(QStringLiteral("Data Entrada"), {0.53, 1.06}, arial(8, Bold));
-    valor(cabecalho, QStringLiteral("DATA_ENTRADA"), 19.32, 1.06, 38.89, arial(8, Bold), Align::Left);
+    valor(cabecalho, QStringLiteral("DATA_ENTRADA"), 19.32, 1.06, 38.89, arial(8, Bold), Align::Left)
+        .setDisplayFormat(kDia);
     cabecalho.addLine({0, 6.08, r.printableWidth()});
     cabecalho.addLine({0, 9.79, r.printableWidth()});
     Label& continuacao = marcaContinuacao(cabecalho, 60.00, 1.06, arial(8, Bold));

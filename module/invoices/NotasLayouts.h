@@ -1,6 +1,7 @@
 #pragma once
 
 #include "module/invoices/TotaisImposto.h"
+#include "platform/core/DecimalSum.h"
 #include "platform/db/DataSet.h"
 #include "platform/report/Pipeline.h"
 #include "platform/report/Report.h"
@@ -69,6 +70,7 @@ private:
     Opcoes m_opcoes;
     double m_totalProprio = 0.0;  // used when the dialog gives no field
     double* m_totalProdutos;
+    core::DecimalSum m_somaProdutos; // the run's sum behind *m_totalProdutos
     std::unordered_set<double> m_notasSomadas; // invoices (by internal key) in this run's total
     TotaisImposto m_totaisImposto;             // of the tax layout's run
     db::MemoryDataSet m_dadosImpostos;         // its lines, for the summary

@@ -13,6 +13,7 @@ namespace notas_layout {
 inline const QString kDinheiro = QStringLiteral("#,0.00;-#,0.00");
 inline const QString kQuantidade = QStringLiteral("#,0.0000;-#,0.000000");
 inline const QString kDataHora = QStringLiteral("dd/mm/yyyy hh:nn");
+inline const QString kDia = QStringLiteral("ddddd"); // the regional short date, without the time
 
 // Paper, margins, print job and file settings common to the four layouts.
 void configura(report::Report& relatorio, const QString& nome, report::Orientation orientacao);

@@ -121,12 +121,24 @@ db::Query& NotasQueries::consulta(const QString& nome)
     throw core::Error(notas::tr("Consulta desconhecida: '%1'").arg(nome));
 }
 
+namespace {
+// The last second of a date's day, the finest step of an entry's time.
+core::DateTime fimDoDia(core::DateTime dia)
+{
+    const QDate d = dia.date();
+    return core::DateTime::fromParts(d.year(), d.month(), d.day(), 23, 59, 59);
+}
+} // namespace
+
 void NotasQueries::vinculaFiltros(db::Query& query, const FiltroNotas& filtro)
 {
     query.close();
     query.paramByName(QStringLiteral("EMPRESA")).setAsInteger(filtro.empresa);
-    query.paramByName(QStringLiteral("INICIAL")).setAsDate(filtro.inicial);
-    query.paramByName(QStringLiteral("FINAL")).setAsDate(filtro.dataFinal);
+    // The statements compare entry date-times with the period: both its days
+    // count whole, so an invoice entered at 14:30 on the last day is in it.
+    // As text (the period caption) the values still read as the two days.
+    query.paramByName(QStringLiteral("INICIAL")).setAsDate(filtro.inicial.dateOnly());
+    query.paramByName(QStringLiteral("FINAL")).setAsDate(fimDoDia(filtro.dataFinal));
     query.paramByName(QStringLiteral("FORNECEDOR")).setAsInteger(filtro.fornecedor);
     query.paramByName(QStringLiteral("NOTA")).setAsInteger(filtro.nota);
     query.paramByName(QStringLiteral("CATEGORIA")).setAsInteger(filtro.categoria);

@@ -16,8 +16,8 @@ struct FiltroNotas {
     qint64 empresa = 0;    // 0 = every permitted company
     qint64 fornecedor = 0; // 0 = every supplier
     qint64 nota = 0;       // 0 = every invoice number
-    core::DateTime inicial;
-    core::DateTime dataFinal;
+    core::DateTime inicial;   // the first day of the period
+    core::DateTime dataFinal; // its last day, bound as that day's last second
     qint64 categoria = 0; // 1 = only the categories under key 1 of the IN-list table
     qint64 empenho = 0;   // not 0 = only invoices tied to a commitment code under key 2
 };
@@ -67,7 +67,8 @@ public:
     db::Query& consulta(const QString& nome);
 
     // Closes one of the four report statements and binds the seven filter
-    // parameters, in the dialog's order.
+    // parameters, in the dialog's order: the period from the start of its
+    // first day to the end of its last.
     static void vinculaFiltros(db::Query& query, const FiltroNotas& filtro);
     // Opens Q_NotasLegendas over the filters bound to a report statement.
     void abreLegendas(const db::Query& relatorio);

@@ -3,6 +3,7 @@
 #include "module/data/Traducao.h"
 #include "module/invoices/RequisicaoNotas.h"
 #include "module/invoices/TotaisImposto.h"
+#include "platform/core/DecimalSum.h"
 #include "platform/core/Errors.h"
 #include "platform/db/Query.h"
 #include "platform/report/Spreadsheet.h"
@@ -12,7 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
-#include <unordered_set>
+#include <unordered_map>
 #include <vector>
 
 namespace planilha_notas {
@@ -189,7 +190,7 @@ void escreve(Spreadsheet& xlsx, int folha, int linha, int coluna, Tipo tipo, con
     switch (tipo) {
     case Tipo::Texto:
     case Tipo::Codigo: xlsx.writeText(folha, linha, coluna, texto(valor), {}); break;
-    case Tipo::Data: xlsx.writeDateTime(folha, linha, coluna, valor.toDateTime().toQDateTime(), estilo(tipo)); break;
+    case Tipo::Data: xlsx.writeDateTime(folha, linha, coluna, valor.toDateTime(), estilo(tipo)); break;
     default: xlsx.writeNumber(folha, linha, coluna, valor.toDouble(), estilo(tipo)); break;
     }
 }
@@ -204,7 +205,7 @@ public:
         , m_marcaLinha(marcaLinha)
     {
         m_folha = xlsx.addSheet(nome);
-        m_somas.assign(m_colunas.size(), 0.0);
+        m_somas.assign(m_colunas.size(), core::DecimalSum());
     }
 
     void cabecalho()
@@ -234,10 +235,10 @@ public:
         return i;
     }
 
-    // The next row; linhaNaNota > 1 marks an invoice's further lines;
-    // somaNota: the row adds its invoice's values to the totals.
-    void linha(const std::vector<core::Any>& valores, int linhaNaNota, bool somaNota)
+    // The next row; linhaNaNota numbers the invoice's lines, 1 on its first.
+    void linha(const std::vector<core::Any>& valores, int linhaNaNota)
     {
+        const bool somaNota = linhaNaNota == 1;
         if (m_linhas >= Spreadsheet::maxRow() - 8)
             throw core::Error(notas::tr("O relatório tem linhas demais para uma planilha (%1).").arg(m_linhas));
         const int row = ++m_linhas;
@@ -246,7 +247,7 @@ public:
             const core::Any& v = valores[i];
             escreve(m_xlsx, m_folha, row, int(i), c.tipo, v);
             if (c.soma == Soma::Linhas || (c.soma == Soma::PorNota && somaNota))
-                m_somas[i] += v.isNullOrEmpty() ? 0.0 : v.toDouble();
+                m_somas[i].add(v.isNullOrEmpty() ? 0.0 : v.toDouble());
         }
         if (m_marcaLinha)
             m_xlsx.writeNumber(m_folha, row, colunaMarca(), linhaNaNota);
@@ -271,7 +272,7 @@ public:
             const QString formula = c.soma == Soma::Linhas
                                         ? QStringLiteral("=SUM(%1)").arg(faixa)
                                         : QStringLiteral("=SUMIF(%1,1,%2)").arg(intervalo(colunaMarca(), primeira, ultima), faixa);
-            m_xlsx.writeFormula(m_folha, row, int(i), formula, m_somas[i], estilo(c.tipo, true));
+            m_xlsx.writeFormula(m_folha, row, int(i), formula, m_somas[i].value(), estilo(c.tipo, true));
         }
         return row;
     }
@@ -300,12 +301,12 @@ private:
     bool m_marcaLinha;
     int m_folha = 0;
     int m_linhas = 0;
-    std::vector<double> m_somas;
+    std::vector<core::DecimalSum> m_somas;
 };
 
 // The report's tax rows under the totals: per tax name, the sums of the tax
 // columns over the lines of that tax, as the layout's ICMS and IPI rows.
-void totaisPorImposto(Spreadsheet& xlsx, Folha& folha, int row, const std::vector<std::vector<double>>& somas)
+void totaisPorImposto(Spreadsheet& xlsx, Folha& folha, int row, const std::vector<std::vector<core::DecimalSum>>& somas)
 {
     const int tipo = folha.indiceDe("TIPO_IMPOSTO");
     const int ultima = std::max<int>(int(folha.linhas()), 1);
@@ -320,7 +321,7 @@ void totaisPorImposto(Spreadsheet& xlsx, Folha& folha, int row, const std::vecto
             const QString formula = QStringLiteral("=SUMIFS(%1,%2,\"%3\")")
                                         .arg(folha.intervalo(int(i), 1, ultima), folha.intervalo(tipo, 1, ultima),
                                              QString::fromLatin1(impostos[k]));
-            xlsx.writeFormula(folha.folha(), r, int(i), formula, somas[k][i], estilo(c.tipo, true));
+            xlsx.writeFormula(folha.folha(), r, int(i), formula, somas[k][i].value(), estilo(c.tipo, true));
         }
     }
 }
@@ -353,8 +354,8 @@ void folhaDeFiltros(Spreadsheet& xlsx, int folha, RequisicaoNotas& requisicao, d
         if (campo) {
             xlsx.writeText(folha, row, 1, valor(campo));
         } else {
-            xlsx.writeDateTime(folha, row, 1, f.inicial.toQDateTime(), {.numberFormat = kData});
-            xlsx.writeDateTime(folha, row, 2, f.dataFinal.toQDateTime(), {.numberFormat = kData});
+            xlsx.writeDateTime(folha, row, 1, f.inicial, {.numberFormat = kData});
+            xlsx.writeDateTime(folha, row, 2, f.dataFinal, {.numberFormat = kData});
         }
         ++row;
     }
@@ -399,7 +400,7 @@ void detalhes(db::Query& detalhe, Folha& folha, const std::vector<core::Any>& ch
     for (; !detalhe.eof(); detalhe.next()) {
         for (size_t i = 0; i < indices.size(); ++i)
             valores[chave.size() + i] = detalhe.currentValue(indices[i]);
-        folha.linha(valores, 1, true);
+        folha.linha(valores, 1);
     }
 }
 
@@ -424,16 +425,20 @@ Resultado grava(RequisicaoNotas& requisicao, const RelatorioAberto& aberto, cons
     NotasQueries& q = requisicao.consultas();
     const bool itens = &aberto.layout == &l.ppRelNotasItens();
     std::vector<Coluna> colunas;
-    if (itens)
+    const char* primeiraOrdem = "DATA_ENTRADA"; // the column the statement orders by first
+    if (itens) {
         colunas = colunasItens();
-    else if (&aberto.layout == &l.ppRelNotasData())
+    } else if (&aberto.layout == &l.ppRelNotasData()) {
         colunas = colunasData();
-    else if (&aberto.layout == &l.ppRelNotasFornecedor())
+    } else if (&aberto.layout == &l.ppRelNotasFornecedor()) {
         colunas = colunasFornecedor();
-    else if (&aberto.layout == &l.ppRelNotasNota())
+        primeiraOrdem = "CGC";
+    } else if (&aberto.layout == &l.ppRelNotasNota()) {
         colunas = colunasNota();
-    else
+        primeiraOrdem = "NOTA_ENTRADA";
+    } else {
         throw core::Error(notas::tr("Este relatório não é gravado como planilha."));
+    }
     const bool vencimentos = itens && requisicao.pedido().vencimentos;
     const bool patrimonio = itens && requisicao.pedido().patrimonio;
 
@@ -492,37 +497,43 @@ Resultado grava(RequisicaoNotas& requisicao, const RelatorioAberto& aberto, cons
     }
 
     std::vector<core::Any> valores(principal.colunas().size());
-    std::vector<core::Any> daNota(principal.colunas().size());
-    std::vector<std::vector<double>> somasImposto(2, std::vector<double>(principal.colunas().size(), 0.0));
-    core::Any notaAtual;
-    int linhaNaNota = 0;
-    // Two invoices of one day, company, supplier and number take turns in
-    // the statements' order: an invoice's lines may come in more than one
-    // run, and only its first run adds to the totals and lists its instalments.
-    std::unordered_set<QString> notasVistas;
+    std::vector<std::vector<core::DecimalSum>> somasImposto(2, std::vector<core::DecimalSum>(principal.colunas().size()));
+    // An invoice's lines are numbered by the invoice's own key. Two invoices
+    // of one day, company, supplier and number take turns in the statements'
+    // order, so an invoice's lines may come in more than one run: its first
+    // line is 1 wherever it stands, its later ones go on counting, and the
+    // totals (SUMIF over the first lines) count each invoice once, as the
+    // report does. Only invoices of one value of the statement's first order
+    // key can take turns: what is kept of the others goes when it changes.
+    struct NotaLida {
+        int linhas = 0;
+        std::vector<core::Any> daNota; // its values the statement gives on its first line only
+    };
+    std::unordered_map<QString, NotaLida> notasLidas;
+    const int ordem = indicesDe(consulta, {primeiraOrdem}).front();
+    QString ordemAtual;
     for (; !consulta.eof(); consulta.next()) {
-        const core::Any seq = consulta.currentValue(sequencial);
-        const bool novaNota = linhaNaNota == 0 || seq.toText() != notaAtual.toText();
-        if (novaNota) {
-            notaAtual = seq;
-            linhaNaNota = 1;
-        } else {
-            ++linhaNaNota;
-        }
-        const bool primeiraVez = novaNota && notasVistas.insert(seq.toText()).second;
+        const QString ordemDaLinha = consulta.currentValue(ordem).toText();
+        if (ordemDaLinha != ordemAtual)
+            notasLidas.clear();
+        ordemAtual = ordemDaLinha;
+        NotaLida& nota = notasLidas[consulta.currentValue(sequencial).toText()];
+        const int linhaNaNota = ++nota.linhas;
+        if (linhaNaNota == 1)
+            nota.daNota.resize(principal.colunas().size());
         for (size_t i = 0; i < indices.size(); ++i) {
             core::Any v = consulta.currentValue(indices[i]);
             if (principal.colunas()[i].daNota) {
                 // Repeated on the invoice's further lines, so the sheet sorts
                 // and filters whole lines.
                 if (linhaNaNota == 1)
-                    daNota[i] = v;
+                    nota.daNota[i] = v;
                 else if (v.isNullOrEmpty())
-                    v = daNota[i];
+                    v = nota.daNota[i];
             }
             valores[i] = std::move(v);
         }
-        principal.linha(valores, linhaNaNota, primeiraVez);
+        principal.linha(valores, linhaNaNota);
         if (tipo >= 0) {
             totaisImposto.soma(consulta.currentValue(camposImposto[0]), consulta.currentValue(camposImposto[1]),
                                consulta.currentValue(camposImposto[2]), consulta.currentValue(camposImposto[3]),
@@ -532,14 +543,14 @@ Resultado grava(RequisicaoNotas& requisicao, const RelatorioAberto& aberto, cons
             if (k >= 0)
                 for (size_t i = 0; i < valores.size(); ++i)
                     if (principal.colunas()[i].soma == Soma::Linhas && !valores[i].isNullOrEmpty())
-                        somasImposto[size_t(k)][i] += valores[i].toDouble();
+                        somasImposto[size_t(k)][i].add(valores[i].toDouble());
         }
 
         if (folhaVencimentos || folhaBens) {
             std::vector<core::Any> chaveNota;
             for (int c : chave)
                 chaveNota.push_back(consulta.currentValue(c));
-            if (folhaVencimentos && primeiraVez)
+            if (folhaVencimentos && linhaNaNota == 1)
                 detalhes(q.Q_Vencimentos, *folhaVencimentos, chaveNota, indicesVencimentos, true);
             if (folhaBens && !consulta.currentValue(indicesItem[1]).isNullOrEmpty()) {
                 for (int c : indicesItem)
@@ -548,7 +559,7 @@ Resultado grava(RequisicaoNotas& requisicao, const RelatorioAberto& aberto, cons
                 detalhes(q.Q_DadosPatrimonial, *folhaBens, chaveNota, indicesBens, false);
             }
         }
-        if (progresso && principal.linhas() % 1000 == 0)
+        if (progresso && principal.linhas() % 100 == 0)
             progresso(principal.linhas());
     }
 
@@ -560,9 +571,10 @@ Resultado grava(RequisicaoNotas& requisicao, const RelatorioAberto& aberto, cons
         folhaVencimentos->totais();
     if (folhaBens)
         folhaBens->totais();
-    xlsx.commit();
-    if (progresso && principal.linhas() % 1000 != 0)
+    // Told before the file is put in place: a stop here still leaves none.
+    if (progresso && principal.linhas() % 100 != 0)
         progresso(principal.linhas());
+    xlsx.commit();
     return {principal.linhas()};
 }
 

@@ -19,7 +19,9 @@ struct RelatorioAberto;
 // others) and what the statements raise.
 namespace planilha_notas {
 
-// Told every thousand rows written to the main sheet, with their count.
+// Told every hundred rows written to the main sheet, with their count, and
+// once more with the last count before the file is put in place; it may stop
+// the writing by throwing, which leaves no file.
 using Progresso = std::function<void(qint64 linhas)>;
 
 struct Resultado {

@@ -5,6 +5,7 @@
 #include "module/invoices/PlanilhaNotas.h"
 #include "platform/core/Convert.h"
 #include "platform/db/Query.h"
+#include "platform/report/Progress.h"
 #include "platform/report/Report.h"
 
 #include <QStringList>
@@ -84,8 +85,11 @@ void RequisicaoNotas::monta(NotasLayouts::Opcoes opcoes)
         {&l.ppRelNotasItens(), &q.Q_NotasItens},
     };
     for (const auto& [layout, consulta] : pares)
-        layout->setSpreadsheetWriter([this, layout, consulta](const QString& arquivo) {
-            planilha_notas::grava(*this, RelatorioAberto{*consulta, *layout}, arquivo);
+        layout->setSpreadsheetWriter([this, layout, consulta](const QString& arquivo, report::Progress* progresso) {
+            planilha_notas::Progresso conta;
+            if (progresso)
+                conta = [progresso](qint64 linhas) { progresso->rowsWritten(linhas); };
+            planilha_notas::grava(*this, RelatorioAberto{*consulta, *layout}, arquivo, conta);
         });
 }
 

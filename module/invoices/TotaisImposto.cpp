@@ -6,20 +6,7 @@
 #include <QHash>
 #include <algorithm>
 #include <climits>
-#include <cmath>
 
-namespace {
-
-// An amount of the statement (two decimals) in whole cents, so that sums add
-// exactly whatever their number.
-long long centavos(const core::Any& v)
-{
-    if (v.isNullOrEmpty())
-        return 0;
-    return std::llround(v.toDouble() * 100.0);
-}
-
-} // namespace
 
 void TotaisImposto::limpa()
 {
@@ -39,7 +26,8 @@ void TotaisImposto::soma(const core::Any& imposto, const core::Any& base, const 
     }
     const core::Any* valores[] = {&base, &valor, &isentas, &outras};
     for (int i = 0; i < 4; ++i)
-        it->centavos[i] += centavos(*valores[i]);
+        if (!valores[i]->isNullOrEmpty())
+            it->somas[i].add(valores[i]->toDouble());
 }
 
 std::vector<TotaisImposto::Linha> TotaisImposto::linhas(db::Query& tabela) const
@@ -65,8 +53,8 @@ std::vector<TotaisImposto::Linha> TotaisImposto::linhas(db::Query& tabela) const
     });
     std::vector<Linha> out;
     for (const Soma* s : somas)
-        out.push_back(Linha{s->imposto, s->centavos[0] / 100.0, s->centavos[1] / 100.0, s->centavos[2] / 100.0,
-                            s->centavos[3] / 100.0});
+        out.push_back(Linha{s->imposto, s->somas[0].value(), s->somas[1].value(), s->somas[2].value(),
+                            s->somas[3].value()});
     return out;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/core/Any.h"
+#include "platform/core/DecimalSum.h"
 
 #include <QString>
 #include <vector>
@@ -12,7 +13,7 @@ class Query;
 
 // The totals of every tax a run prints (base, credited value, exempt and
 // other), for the tax-breakdown layouts' summary and the spreadsheet: summed
-// line by line as the tax lines go by, exactly (in cents), and listed in the
+// line by line as the tax lines go by, exactly (as decimals), and listed in the
 // order of the tax table.
 class TotaisImposto {
 public:
@@ -43,7 +44,7 @@ public:
 private:
     struct Soma {
         QString imposto;
-        long long centavos[4] = {0, 0, 0, 0};
+        core::DecimalSum somas[4];
     };
     std::vector<Soma> m_impostos; // in the order met
 };

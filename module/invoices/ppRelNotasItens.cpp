@@ -170,6 +170,7 @@ void NotasLayouts::ppRelNotasItensBeforePrint()
     // reprint from the preview included.
     ppSR_DadosPatrimonial->setVisible(exibePatrimonial());
     *m_totalProdutos = 0.0;
+    m_somaProdutos.reset();
     m_notasSomadas.clear();
     carregaLogotipo(*ppImage3);
 }
@@ -206,7 +207,10 @@ void NotasLayouts::ppGroupHeaderBand3AfterPrint()
     // can open more than one block: only its first adds its total.
     if (!m_notasSomadas.insert(numero(m_ppBDENotasItens, QStringLiteral("SEQUENCIAL_NOTA_ENTRADA"))).second)
         return;
-    *m_totalProdutos += numero(m_ppBDENotasItens, QStringLiteral("TOTAL_NOTA"));
+    // Added as decimals, so the total is the database's sum to the cent
+    // however many invoices and whatever their amounts.
+    m_somaProdutos.add(numero(m_ppBDENotasItens, QStringLiteral("TOTAL_NOTA")));
+    *m_totalProdutos = m_somaProdutos.value();
 }
 
 void NotasLayouts::ppDetalheBeforePrint()

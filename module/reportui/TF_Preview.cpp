@@ -1,6 +1,7 @@
 #include "module/reportui/TF_Preview.h"
 
 #include "module/reportui/Icones.h"
+#include "module/reportui/PainelLocalizar.h"
 #include "module/reportui/TNumEdit.h"
 #include "platform/ui/LanguageDispatcher.h"
 #include "platform/core/Convert.h"
@@ -154,6 +155,10 @@ TF_Preview::TF_Preview(QWidget* AOwner) : QDialog(AOwner)
     ppViewer1->setZoom(report::Viewer::Zoom::PageWidth);
     layout->addWidget(ppViewer1, 1);
 
+    // ---- find box, hidden until asked for ----
+    P_Localizar = new PainelLocalizar(*ppViewer1, this);
+    layout->addWidget(P_Localizar);
+
     // ---- status line ----
     Panel_Status = new QWidget(this);
     Panel_Status->setObjectName(QStringLiteral("Panel_Status"));
@@ -170,13 +175,16 @@ TF_Preview::TF_Preview(QWidget* AOwner) : QDialog(AOwner)
     // ---- context menu and its keys ----
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    auto entry = [this](const char* name, const QString& caption, const QKeySequence& keys) {
-        QAction* action = PopupMenu1->addAction(caption);
+    // A key of the window, and the same as an item of the menu.
+    auto key = [this](QAction* action, const char* name, const QKeySequence& keys) {
         action->setObjectName(QString::fromLatin1(name));
         action->setShortcut(keys);
         action->setShortcutContext(Qt::WindowShortcut);
         addAction(action);
         return action;
+    };
+    auto entry = [this, key](const char* name, const QString& caption, const QKeySequence& keys) {
+        return key(PopupMenu1->addAction(caption), name, keys);
     };
     Imprime1 = entry("Imprime1", QStringLiteral("Imprime"), QKeySequence(Qt::CTRL | Qt::Key_P));
     PopupMenu1->addSeparator();
@@ -184,6 +192,9 @@ TF_Preview::TF_Preview(QWidget* AOwner) : QDialog(AOwner)
     Zoom1 = entry("Zoom1", QStringLiteral("Zoom"), QKeySequence(Qt::CTRL | Qt::Key_Z));
     PopupMenu1->addSeparator();
     Sair1 = entry("Sair1", QStringLiteral("Sair"), QKeySequence(Qt::Key_Escape));
+    Localizar1 = key(new QAction(this), "Localizar1", QKeySequence(Qt::CTRL | Qt::Key_F));
+    LocalizarProxima1 = key(new QAction(this), "LocalizarProxima1", QKeySequence(Qt::Key_F3));
+    LocalizarAnterior1 = key(new QAction(this), "LocalizarAnterior1", QKeySequence(Qt::SHIFT | Qt::Key_F3));
     setContextMenuPolicy(Qt::CustomContextMenu);
     connect(this, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { PopupMenu1->popup(mapToGlobal(at)); });
@@ -203,6 +214,12 @@ TF_Preview::TF_Preview(QWidget* AOwner) : QDialog(AOwner)
     connect(Irparapgina1, &QAction::triggered, this, ui::guarded([this] { Irparapgina1Click(); }));
     connect(Zoom1, &QAction::triggered, this, ui::guarded([this] { Zoom1Click(); }));
     connect(Sair1, &QAction::triggered, this, ui::guarded([this] { Sair1Click(); }));
+    connect(Localizar1, &QAction::triggered, this, ui::guarded([this] { P_Localizar->Abre(); }));
+    connect(LocalizarProxima1, &QAction::triggered, this, ui::guarded([this] { P_Localizar->Proxima(); }));
+    connect(LocalizarAnterior1, &QAction::triggered, this, ui::guarded([this] { P_Localizar->Anterior(); }));
+    P_Localizar->OnMensagem = [this](const QString& texto) { L_Status->setText(texto); };
+    // The keys go back to the page box, which pages and scrolls the viewer.
+    P_Localizar->OnFecha = [this] { NumEdit1->setFocus(); };
     // The control runs these through the module's guard itself.
     NumEdit1->OnEnter = [this](TNumEdit&) { NumEdit1Enter(); };
     NumEdit1->OnExit = [this](TNumEdit&) { NumEdit1Exit(); };

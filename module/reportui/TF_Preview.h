@@ -11,6 +11,7 @@ class QShowEvent;
 class QToolButton;
 class QWidget;
 class TNumEdit;
+class PainelLocalizar;
 
 namespace report {
 class Report;
@@ -54,6 +55,7 @@ public:
     QFrame* Panel_Zoom = nullptr;
     QComboBox* ComboBox1 = nullptr; // zoom list
     report::Viewer* ppViewer1 = nullptr;
+    PainelLocalizar* P_Localizar = nullptr; // the find box, under the pages
     QWidget* Panel_Status = nullptr;
     QLabel* L_Status = nullptr;
 
@@ -62,6 +64,10 @@ public:
     QAction* Irparapgina1 = nullptr;
     QAction* Zoom1 = nullptr;
     QAction* Sair1 = nullptr;
+    // Window keys of the find box (not in the menu): Ctrl+F, F3, Shift+F3.
+    QAction* Localizar1 = nullptr;
+    QAction* LocalizarProxima1 = nullptr;
+    QAction* LocalizarAnterior1 = nullptr;
 
 protected:
     void FormShow();

@@ -53,11 +53,19 @@ void removeTemporaries(int signal, siginfo_t* info, void* context)
     }
 }
 
+std::atomic<bool> g_unnamed{true};
+
 // Checked at each new temporary, so a handler set since (by the program, or
 // a signal reset to its default) is chained too.
 void installHandlers()
 {
     const std::lock_guard<std::mutex> lock(g_installing);
+    // A file-size limit would otherwise end the process in the middle of a
+    // write, silently; ignored, the write fails with EFBIG and is reported
+    // and cleaned up as any failed write.
+    struct sigaction size {};
+    if (::sigaction(SIGXFSZ, nullptr, &size) == 0 && !(size.sa_flags & SA_SIGINFO) && size.sa_handler == SIG_DFL)
+        ::signal(SIGXFSZ, SIG_IGN);
     for (int signal : {SIGINT, SIGTERM}) {
         struct sigaction current {};
         if (::sigaction(signal, nullptr, &current) != 0)
@@ -162,26 +170,64 @@ OutputFile::OutputFile(const QString& target, int permissions) : m_target(target
     else
         m_mode = defaultMode();
 
+    installHandlers();
+    // Unnamed where the file system allows: nothing to clean up, whatever
+    // ends the process (a kill -9 too). It gets a name only at commit.
+    if (g_unnamed.load()) {
+        const int fd = ::open(QFile::encodeName(info.absolutePath()).constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, S_IRUSR | S_IWUSR);
+        if (fd >= 0)
+            m_fd = fd;
+    }
+    if (m_fd < 0)
+        createNamed();
+    QIODevice::open(QIODevice::ReadWrite | QIODevice::Unbuffered);
+}
+
+void OutputFile::setUnnamedTemporaries(bool allowed)
+{
+    g_unnamed.store(allowed);
+}
+
+bool OutputFile::linkTemporary(const QByteArray& native)
+{
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(m_fd);
+    if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, native.constData(), AT_SYMLINK_FOLLOW) == 0)
+        return true;
+    // Without /proc, the descriptor itself (which needs a privilege).
+    return errno == ENOENT && ::linkat(m_fd, "", AT_FDCWD, native.constData(), AT_EMPTY_PATH) == 0;
+}
+
+void OutputFile::createNamed()
+{
     // Hidden, beside the target (the rename stays on one disk), short enough
-    // for any name the target may have.
+    // for any name the target may have. An unnamed file (m_fd already open)
+    // is only linked to the name.
+    const bool linking = m_fd >= 0;
+    const QFileInfo info(m_absolute);
     const QString folder = info.absolutePath();
     const QString name = info.fileName().left(180);
     for (int attempt = 0; attempt < 100; ++attempt) {
         const QString candidate = folder + QStringLiteral("/.") + name + QLatin1Char('.') + randomSuffix() + QStringLiteral(".tmp");
         const QByteArray native = QFile::encodeName(candidate);
-        const int fd = ::open(native.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
-        if (fd >= 0) {
-            m_fd = fd;
+        bool made = false;
+        if (linking) {
+            made = linkTemporary(native);
+        } else {
+            const int fd = ::open(native.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
+            if (fd >= 0) {
+                m_fd = fd;
+                made = true;
+            }
+        }
+        if (made) {
             m_temporary = candidate;
             m_slot = registerTemporary(native);
-            break;
+            return;
         }
         if (errno != EEXIST)
-            raise(target, errno);
+            raise(m_target, errno);
     }
-    if (m_fd < 0)
-        raise(target, EEXIST);
-    QIODevice::open(QIODevice::ReadWrite | QIODevice::Unbuffered);
+    raise(m_target, EEXIST);
 }
 
 OutputFile::~OutputFile()
@@ -283,6 +329,15 @@ void OutputFile::commit()
         error = errno;
     if (!error && ::fsync(m_fd) != 0 && errno != EINVAL)
         error = errno;
+    if (!error && m_temporary.isEmpty()) {
+        // The unnamed file takes a hidden name, then the target's, as a named one does.
+        try {
+            createNamed();
+        } catch (const Error&) {
+            discard();
+            throw;
+        }
+    }
     if (!error) {
         const int fd = m_fd;
         m_fd = -1;

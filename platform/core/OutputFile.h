@@ -10,13 +10,17 @@ namespace core {
 // A file written whole or not at all, the one way every output of the
 // programs is written (PDF, archive, JSON, spreadsheet, settings).
 //
-// The bytes go to a temporary file beside the target under a fresh random
-// name, created exclusively (O_EXCL, no link followed), so nothing planted in
-// the folder is ever written through; commit() makes them durable and renames
-// the temporary over the target, which replaces the target itself (a link
-// there is replaced, not followed). Destroyed without commit(), after a failed
-// write, or when the process is ended by SIGTERM or SIGINT, it leaves neither
-// a partial target nor the temporary behind.
+// The bytes go to an unnamed temporary file in the target's folder (O_TMPFILE)
+// or, where the file system has none, to one beside the target under a fresh
+// random name, created exclusively (O_EXCL, no link followed), so nothing
+// planted in the folder is ever written through; commit() makes them durable,
+// links an unnamed one to a fresh hidden name and renames the temporary over
+// the target, which replaces the target itself (a link there is replaced, not
+// followed). Destroyed without commit(), after a failed write, or when the
+// process is ended by SIGTERM or SIGINT, it leaves neither a partial target
+// nor the temporary behind; an unnamed one is left by no ending at all (not
+// even SIGKILL). SIGXFSZ is ignored from the first output file on, so that a
+// file-size limit fails the write (EFBIG) instead of ending the process.
 //
 // Failures raise core::Error naming the file and the system's reason in the
 // user's words ("não há espaço livre no disco").
@@ -41,8 +45,13 @@ public:
 
     // The target as given, for messages.
     const QString& target() const { return m_target; }
-    // The temporary file's path while it exists (tests, diagnostics).
+    // The temporary file's path while it has one (tests, diagnostics): empty
+    // while an unnamed one is written.
     const QString& temporaryPath() const { return m_temporary; }
+    // Whether new output files may be unnamed (by default where the file
+    // system allows); off, every one is named from the start, as on a file
+    // system without unnamed files (tests).
+    static void setUnnamedTemporaries(bool allowed);
     // A name that opens this very temporary file, for a library that writes
     // only by file name: its open goes through the descriptor, so a link
     // planted at the temporary's name meanwhile is never followed.
@@ -68,6 +77,8 @@ protected:
 
 private:
     void closeDescriptor();
+    void createNamed();
+    bool linkTemporary(const QByteArray& native);
 
     QString m_target;
     QString m_absolute;

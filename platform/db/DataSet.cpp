@@ -123,6 +123,7 @@ void DataSet::open()
 
 void DataSet::close()
 {
+    m_refreshPending = false;
     if (!m_active)
         return;
     closeSource();
@@ -144,8 +145,24 @@ void DataSet::refresh()
     open();
 }
 
+void DataSet::refreshWhenRead()
+{
+    if (!m_active)
+        return;
+    m_refreshPending = true;
+    notify(DataSetEvent::Scrolled);
+}
+
+void DataSet::refreshNow()
+{
+    // Cleared first: the events of the reopening read the set again.
+    m_refreshPending = false;
+    refresh();
+}
+
 Field& DataSet::field(int index)
 {
+    settle();
     if (index < 0 || index >= fieldCount())
         throw core::Error(QStringLiteral("%1: índice de campo fora do intervalo: %2").arg(m_name).arg(index));
     return *m_fields[size_t(index)];
@@ -166,11 +183,13 @@ Field& DataSet::fieldByName(const QString& name)
 
 int DataSet::fieldIndex(const QString& name) const
 {
+    settle();
     return m_fieldIndex.value(name.toUpper(), -1);
 }
 
 QStringList DataSet::fieldNames() const
 {
+    settle();
     QStringList names;
     for (const auto& f : m_fields)
         names << f->fieldName();
@@ -196,6 +215,7 @@ bool DataSet::fetchOne()
 
 int DataSet::readAhead(int count)
 {
+    settle();
     if (!m_active || m_current < 0 || count <= 0)
         return 0;
     try {
@@ -227,6 +247,7 @@ const std::vector<core::Any>* DataSet::currentRow() const
 
 core::Any DataSet::currentValue(int column) const
 {
+    settle();
     const auto* row = currentRow();
     if (!row || column < 0 || column >= int(row->size()))
         return core::Any::null();
@@ -235,6 +256,7 @@ core::Any DataSet::currentValue(int column) const
 
 bool DataSet::isEmpty() const
 {
+    settle();
     return m_current < 0;
 }
 
@@ -252,6 +274,7 @@ void DataSet::scrolled()
 
 void DataSet::first()
 {
+    settle();
     if (!m_active)
         throw core::Error(QStringLiteral("%1: operação não permitida com o conjunto de dados fechado").arg(m_name));
     if (m_uniDirectional && m_base > 0)
@@ -266,6 +289,7 @@ void DataSet::first()
 
 void DataSet::next()
 {
+    settle();
     if (!m_active || m_current < 0) {
         m_eof = true;
         return;
@@ -282,6 +306,7 @@ void DataSet::next()
 
 void DataSet::prior()
 {
+    settle();
     if (!m_active || m_current < 0)
         return;
     if (m_uniDirectional)
@@ -298,6 +323,7 @@ void DataSet::prior()
 
 void DataSet::last()
 {
+    settle();
     if (!m_active || m_current < 0)
         return;
     while (fetchOne()) {
@@ -318,6 +344,7 @@ void DataSet::last()
 
 int DataSet::recordCount()
 {
+    settle();
     if (!m_active)
         return 0;
     if (m_uniDirectional)
@@ -329,6 +356,7 @@ int DataSet::recordCount()
 
 void DataSet::moveTo(int row)
 {
+    settle();
     if (!m_active || m_current < 0)
         return;
     if (row < 0)
@@ -347,6 +375,7 @@ void DataSet::moveTo(int row)
 
 core::Any DataSet::valueAt(int row, int column)
 {
+    settle();
     if (!m_active || !ensureRow(row) || column < 0 || column >= fieldCount())
         return core::Any::null();
     return m_rows[size_t(row - m_base)][size_t(column)];
@@ -354,6 +383,7 @@ core::Any DataSet::valueAt(int row, int column)
 
 void DataSet::setValueAt(int row, int column, const core::Any& value)
 {
+    settle();
     if (!m_active || !ensureRow(row) || column < 0 || column >= fieldCount())
         throw core::Error(QStringLiteral("%1: registro ou campo inexistente (%2, %3)").arg(m_name).arg(row).arg(column));
     m_rows[size_t(row - m_base)][size_t(column)] = value;
@@ -363,6 +393,7 @@ void DataSet::setValueAt(int row, int column, const core::Any& value)
 
 bool DataSet::rowEdited(int row) const
 {
+    settle();
     const int i = row - m_base;
     return i >= 0 && i < int(m_edited.size()) && m_edited[size_t(i)];
 }

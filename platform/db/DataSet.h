@@ -84,6 +84,13 @@ public:
     bool active() const { return m_active; }
     // Closes and opens again.
     void refresh();
+    // The rows held no longer apply (a detail whose master moved): the set
+    // closes and opens again, raising its events, only when it is next read
+    // (cursor, fields, values), so a detail nobody reads runs nothing. Its
+    // observers are told the cursor moved. Nothing happens to a closed set;
+    // closing drops the pending reopening; open() on it does nothing.
+    void refreshWhenRead();
+    bool refreshPending() const { return m_refreshPending; }
 
     // Events, as the platform names them. An exception from beforeOpen stops the opening.
     std::function<void(DataSet&)> beforeOpen;
@@ -91,7 +98,11 @@ public:
     std::function<void(DataSet&)> afterClose;
 
     // Fields (valid while open).
-    int fieldCount() const { return int(m_fields.size()); }
+    int fieldCount() const
+    {
+        settle();
+        return int(m_fields.size());
+    }
     Field& field(int index);
     Field* findField(const QString& name);
     // Raises core::Error "<name>: Field 'X' not found" when missing.
@@ -104,10 +115,23 @@ public:
     void next();
     void prior();
     void last();
-    bool eof() const { return m_eof; }
-    bool bof() const { return m_bof; }
+    bool eof() const
+    {
+        settle();
+        return m_eof;
+    }
+    bool bof() const
+    {
+        settle();
+        return m_bof;
+    }
     bool isEmpty() const;
-    int recNo() const { return m_current; } // 0-based row of the cursor, -1 when empty
+    // 0-based row of the cursor, -1 when empty.
+    int recNo() const
+    {
+        settle();
+        return m_current;
+    }
     int recordCount();                       // fetches every row
     void moveTo(int row);                    // 0-based; clamps to the rows there are
 
@@ -148,6 +172,14 @@ protected:
 
 private:
     friend class Field;
+    // Runs a pending reopening before a read. Reading is const to callers;
+    // the reopening it puts off is not.
+    void settle() const
+    {
+        if (m_refreshPending)
+            const_cast<DataSet*>(this)->refreshNow();
+    }
+    void refreshNow();
     bool fetchOne();
     bool ensureRow(int row);
     const std::vector<core::Any>* currentRow() const;
@@ -155,6 +187,7 @@ private:
 
     QString m_name;
     bool m_active = false;
+    bool m_refreshPending = false;
     bool m_eof = true;
     bool m_bof = true;
     bool m_sourceDone = true;

@@ -197,10 +197,9 @@ public:
     {
         if (event != DataSetEvent::Opened && event != DataSetEvent::Scrolled)
             return;
-        if (!m_detail.active())
-            return;
-        m_detail.close();
-        m_detail.open();
+        // Run again when read, not now: a detail nobody reads on this row
+        // (a band that does not print) runs nothing.
+        m_detail.refreshWhenRead();
     }
 
 private:

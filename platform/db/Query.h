@@ -82,7 +82,8 @@ public:
     void execSQL();
 
     // A master data source: when its current row changes, the parameters named
-    // like the master's fields take the master's values and an open query runs again.
+    // like the master's fields take the master's values and an open query runs
+    // again, at its next read (DataSet::refreshWhenRead).
     // The master also becomes the query's read-ahead source (below).
     void setMasterSource(DataSource* source);
     DataSource* masterSource() const { return m_master; }

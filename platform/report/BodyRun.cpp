@@ -136,7 +136,17 @@ core::Any BodyRun::groupValue(int index)
 {
     Group& group = m_body.group(index);
     Pipeline* p = group.pipeline() ? group.pipeline() : m_body.pipeline();
-    return p ? p->value(group.breakFieldRef()) : core::Any();
+    if (!p)
+        return core::Any();
+    core::Any value = p->value(group.breakFieldRef());
+    if (!group.breakOnDay())
+        return value;
+    core::DateTime moment;
+    if (value.kind() == core::Any::Kind::DateTime)
+        return core::Any(value.toDateTime().dateOnly());
+    if (value.isText() && core::DateTime::fromIso(value.toText().trimmed(), moment))
+        return core::Any(moment.dateOnly());
+    return value;
 }
 
 void BodyRun::startGroups(int from)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/core/DecimalSum.h"
 #include "platform/report/Pipeline.h"
 #include "platform/report/Types.h"
 
@@ -305,14 +306,15 @@ public:
     Sum& resetOn(Group& group) { m_resetGroup = &group; return *this; }
     void setResetGroup(Group* group) { m_resetGroup = group; }
 
-    // The running value (engine side).
-    double total() const { return m_total; }
-    void reset() { m_total = 0; }
-    void add(double value) { m_total += value; }
+    // The running value (engine side). Decimal values add exactly, so a
+    // sum prints the figure the database's own sum of them gives.
+    double total() const { return m_total.value(); }
+    void reset() { m_total.reset(); }
+    void add(double value) { m_total.add(value); }
 
 private:
     Group* m_resetGroup = nullptr;
-    double m_total = 0;
+    core::DecimalSum m_total;
 };
 
 // Values of the run: the moment it started, the page number. Its width follows
@@ -503,6 +505,10 @@ public:
     // Each group starts on a new page.
     bool newPage() const { return m_newPage; }
     Group& setNewPage(bool on) { m_newPage = on; return *this; }
+    // A date-time break field breaks on its day: the times of one day stay
+    // in one group.
+    bool breakOnDay() const { return m_breakOnDay; }
+    Group& setBreakOnDay(bool on) { m_breakOnDay = on; return *this; }
 
 private:
     FieldRef m_field;
@@ -512,6 +518,7 @@ private:
     bool m_reprintHeader = true;
     bool m_reprinting = false;
     bool m_newPage = false;
+    bool m_breakOnDay = false;
 };
 
 // What a report and a sub-report's child report share: a pipeline, title,

@@ -11,11 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QPageLayout>
-#include <QPageSize>
 #include <QPainter>
-#include <QPrinter>
-#include <QPrinterInfo>
 #include <QRegularExpression>
 #include <QTransform>
 #include <climits>
@@ -26,18 +22,6 @@
 
 namespace report {
 
-namespace {
-
-QPageLayout pageLayoutFor(const Page& page)
-{
-    const bool landscape = page.width() > page.height();
-    const QSizeF portrait(std::min(page.width(), page.height()), std::max(page.width(), page.height()));
-    return QPageLayout(QPageSize(portrait, QPageSize::Millimeter, QString(), QPageSize::FuzzyMatch),
-                       landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
-                       QPageLayout::Millimeter);
-}
-
-} // namespace
 
 // ---- PageRange --------------------------------------------------------------
 
@@ -228,72 +212,6 @@ void writePdf(PageSource& source, const QString& fileName, const PageRange& page
     file.commit();
 }
 
-// ---- printer ------------------------------------------------------------------
-
-void printPages(PageSource& source, const PrintOptions& options)
-{
-    const QList<QPrinterInfo> printers = QPrinterInfo::availablePrinters();
-    if (printers.isEmpty())
-        throw core::Error(QCoreApplication::translate("report", "Nenhuma impressora está instalada. Para gerar o relatório, escolha imprimir em arquivo."));
-    QPrinterInfo info;
-    const QString name = options.printerName.trimmed();
-    if (name.isEmpty() || name.compare(QLatin1String("Default"), Qt::CaseInsensitive) == 0) {
-        info = QPrinterInfo::defaultPrinter();
-        if (info.isNull())
-            info = printers.first();
-    } else {
-        info = QPrinterInfo::printerInfo(name);
-        if (info.isNull())
-            throw core::Error(QCoreApplication::translate("report", "A impressora \"%1\" não foi encontrada.").arg(name));
-    }
-    const PageRange range = options.selection();
-    QPrinter printer(info, QPrinter::HighResolution);
-    printer.setDocName(source.title());
-    printer.setCreator(QStringLiteral("Korva report engine"));
-    printer.setFullPage(true);
-    printer.setCopyCount(std::max(1, options.copies));
-    if (options.duplex)
-        printer.setDuplex(QPrinter::DuplexLongSide);
-    const QString bin = options.paperBin.trimmed();
-    if (!bin.isEmpty() && bin.compare(QLatin1String("Default"), Qt::CaseInsensitive) != 0) {
-        static const std::pair<const char*, QPrinter::PaperSource> bins[] = {
-            {"Upper", QPrinter::Upper},           {"OnlyOne", QPrinter::OnlyOne},
-            {"Lower", QPrinter::Lower},           {"Middle", QPrinter::Middle},
-            {"Manual", QPrinter::Manual},         {"Envelope", QPrinter::Envelope},
-            {"EnvelopeManual", QPrinter::EnvelopeManual}, {"Auto", QPrinter::Auto},
-            {"Tractor", QPrinter::Tractor},       {"SmallFormat", QPrinter::SmallFormat},
-            {"LargeFormat", QPrinter::LargeFormat}, {"LargeCapacity", QPrinter::LargeCapacity},
-            {"Cassette", QPrinter::Cassette},     {"FormSource", QPrinter::FormSource},
-        };
-        bool found = false;
-        for (const auto& [name, source] : bins) {
-            if (bin.compare(QLatin1String(name), Qt::CaseInsensitive) == 0) {
-                printer.setPaperSource(source);
-                found = true;
-            }
-        }
-        if (!found)
-            throw core::Error(QCoreApplication::translate("report", "Bandeja de papel desconhecida: \"%1\".").arg(bin));
-    }
-    QPainter painter;
-    bool any = false;
-    forEachSelected(source, range, [&](const Page& page, bool started) {
-        printer.setPageLayout(pageLayoutFor(page));
-        if (!started) {
-            if (!painter.begin(&printer))
-                throw core::Error(QCoreApplication::translate("report", "Não foi possível iniciar a impressão em \"%1\".").arg(info.printerName()));
-        } else if (!printer.newPage()) {
-            throw core::Error(QCoreApplication::translate("report", "A impressão em \"%1\" foi interrompida.").arg(info.printerName()));
-        }
-        PageRenderer::render(painter, page, QPointF(0, 0), printer.resolution() / 25.4);
-        any = true;
-    });
-    if (painter.isActive())
-        painter.end();
-    if (!any)
-        throw core::Error(QCoreApplication::translate("report", "Nenhuma página do relatório está no intervalo escolhido."));
-}
-
 void deliver(PageSource& source, const PrintOptions& options)
 {
     if (!options.toFile) {
@@ -365,9 +283,18 @@ const char* alignName(Align a)
     return "left";
 }
 
+void fontJson(QByteArray& out, const Font& f)
+{
+    out += "{\"family\":";
+    string(out, f.family);
+    out += ",\"size\":";
+    number(out, f.size);
+    out += f.bold ? ",\"bold\":true" : ",\"bold\":false";
+    out += f.italic ? ",\"italic\":true}" : ",\"italic\":false}";
+}
+
 void pageJson(QByteArray& out, const Page& page)
 {
-    const ResourceTable& res = *page.resources();
     out += "{\"width\":";
     number(out, page.width());
     out += ",\"height\":";
@@ -380,7 +307,6 @@ void pageJson(QByteArray& out, const Page& page)
         first = false;
         switch (Page::Kind(r.meta & 3u)) {
         case Page::Kind::Text: {
-            const Font& f = res.fonts[size_t(Page::fontOf(r))];
             out += "{\"kind\":\"text\",\"x\":";
             number(out, r.a);
             out += ",\"y\":";
@@ -391,12 +317,8 @@ void pageJson(QByteArray& out, const Page& page)
             number(out, r.d);
             out += ",\"align\":\"";
             out += alignName(Page::alignOf(r));
-            out += "\",\"font\":{\"family\":";
-            string(out, f.family);
-            out += ",\"size\":";
-            number(out, f.size);
-            out += f.bold ? ",\"bold\":true" : ",\"bold\":false";
-            out += f.italic ? ",\"italic\":true}" : ",\"italic\":false}";
+            out += "\",\"font\":";
+            out += QByteArray::number(Page::fontOf(r));
             out += ",\"text\":";
             string(out, page.textOf(r));
             out += '}';
@@ -439,9 +361,11 @@ void pageJson(QByteArray& out, const Page& page)
 void writeJson(PageSource& source, QIODevice& device, const PageRange& pages)
 {
     QByteArray chunk = "{\"pages\":[";
+    std::shared_ptr<ResourceTable> resources;
     forEachSelected(source, pages, [&](const Page& page, bool started) {
         if (started)
             chunk += ',';
+        resources = page.resources();
         pageJson(chunk, page);
         if (chunk.size() > (1 << 20)) {
             if (device.write(chunk) != chunk.size())
@@ -449,6 +373,14 @@ void writeJson(PageSource& source, QIODevice& device, const PageRange& pages)
             chunk.clear();
         }
     });
+    // The fonts last: a run adds them as its pages are made.
+    chunk += "],\"fonts\":[";
+    if (resources)
+        for (size_t i = 0; i < resources->fonts.size(); ++i) {
+            if (i > 0)
+                chunk += ',';
+            fontJson(chunk, resources->fonts[i]);
+        }
     chunk += "]}\n";
     if (device.write(chunk) != chunk.size())
         throw core::Error(QCoreApplication::translate("report", "Não foi possível gravar o JSON: %1").arg(device.errorString()));

@@ -44,6 +44,8 @@ struct PrintOptions {
     int currentPage = 1;
     QString range;       // for Pages::Range
     int copies = 1;      // printer only
+    // Of the paper; printer only. Unset: as the first page is laid out.
+    std::optional<Orientation> orientation;
     QString paperBin = QStringLiteral("Default"); // printer only: "Default", "Upper", "Lower", "Manual", ...
     bool duplex = false; // printer only: both sides, turning on the long edge
     bool toFile = false;
@@ -76,9 +78,12 @@ public:
 // a failed run leaves no file behind.
 void writePdf(PageSource& source, const QString& fileName, const PageRange& pages = PageRange());
 
-// Prints to a printer of the system ("Default" or empty: the default one).
-// Raises core::Error when there is no such printer, when the system has none,
-// or when printing cannot start.
+// Prints to a printer of the system ("Default" or empty: the default one) as
+// one job: the selected pages go to a PDF first and the print queue gets it
+// whole with the copies, the paper's orientation, the sides and the paper
+// bin asked for (PrintJob.cpp), so a run stopped on the way (Cancelled, a
+// failing event) sends nothing. Raises core::Error when there is no such
+// printer, when the system has none, or when the queue refuses the job.
 void printPages(PageSource& source, const PrintOptions& options);
 
 // Does what the options say: printer, PDF file or archive file.
@@ -87,10 +92,12 @@ void deliver(PageSource& source, const PrintOptions& options);
 // The page model as JSON:
 // {"pages":[{"width":mm,"height":mm,"items":[
 //   {"kind":"text","x":..,"y":..,"w":..,"h":..,"align":"left|right|center",
-//    "font":{"family":..,"size":..,"bold":..,"italic":..},"text":..},
+//    "font":index in "fonts","text":..},
 //   {"kind":"line","x1":..,"y1":..,"x2":..,"y2":..,"width":pt},
-//   {"kind":"image","x":..,"y":..,"w":..,"h":..}]}]}
-// Positions in mm on the page, rounded to a thousandth.
+//   {"kind":"image","x":..,"y":..,"w":..,"h":..}]}],
+//  "fonts":[{"family":..,"size":..,"bold":..,"italic":..}]}
+// Positions in mm on the page, rounded to a thousandth. Each font is named
+// once, after the pages (a run adds fonts as it goes).
 void writeJson(PageSource& source, QIODevice& out, const PageRange& pages = PageRange());
 QByteArray toJson(PageSource& source, const PageRange& pages = PageRange());
 void writeJsonFile(PageSource& source, const QString& fileName, const PageRange& pages = PageRange());

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QStringList>
 #include <cstring>
+#include <zlib.h>
 
 namespace report {
 
@@ -288,6 +289,65 @@ void Page::adopt(std::vector<Record> records, QString text)
 {
     m_items = std::move(records);
     m_text = std::move(text);
+}
+
+namespace {
+// What a packed page starts with, before its records and text.
+struct PackedHead {
+    double width;
+    double height;
+    quint64 records;
+    quint64 textLength;
+};
+} // namespace
+
+QByteArray Page::pack() const
+{
+    const PackedHead head{m_width, m_height, m_items.size(), quint64(m_text.size())};
+    const size_t recordBytes = m_items.size() * sizeof(Record);
+    const size_t textBytes = size_t(m_text.size()) * sizeof(QChar);
+    QByteArray plain(qsizetype(sizeof head + recordBytes + textBytes), Qt::Uninitialized);
+    std::memcpy(plain.data(), &head, sizeof head);
+    if (recordBytes)
+        std::memcpy(plain.data() + sizeof head, m_items.data(), recordBytes);
+    if (textBytes)
+        std::memcpy(plain.data() + sizeof head + recordBytes, m_text.constData(), textBytes);
+    // The fastest level: a page is packed once and may be unpacked often.
+    uLongf size = compressBound(uLong(plain.size()));
+    QByteArray packed(qsizetype(sizeof(quint64) + size), Qt::Uninitialized);
+    const quint64 plainSize = quint64(plain.size());
+    std::memcpy(packed.data(), &plainSize, sizeof plainSize);
+    if (compress2(reinterpret_cast<Bytef*>(packed.data() + sizeof plainSize), &size,
+                  reinterpret_cast<const Bytef*>(plain.constData()), uLong(plain.size()), Z_BEST_SPEED) != Z_OK)
+        throw core::Error(QCoreApplication::translate("report", "Não há memória para guardar as páginas do relatório."));
+    packed.resize(qsizetype(sizeof plainSize + size));
+    packed.squeeze();
+    return packed;
+}
+
+std::unique_ptr<Page> Page::unpack(const QByteArray& packed, std::shared_ptr<ResourceTable> resources)
+{
+    quint64 plainSize = 0;
+    std::memcpy(&plainSize, packed.constData(), sizeof plainSize);
+    QByteArray plain(qsizetype(plainSize), Qt::Uninitialized);
+    uLongf size = uLongf(plainSize);
+    if (uncompress(reinterpret_cast<Bytef*>(plain.data()), &size,
+                   reinterpret_cast<const Bytef*>(packed.constData() + sizeof plainSize),
+                   uLong(packed.size() - qsizetype(sizeof plainSize))) != Z_OK
+        || size != plainSize)
+        throw core::Error(QCoreApplication::translate("report", "Não há memória para mostrar as páginas do relatório."));
+    PackedHead head;
+    std::memcpy(&head, plain.constData(), sizeof head);
+    auto page = std::make_unique<Page>(head.width, head.height, std::move(resources));
+    std::vector<Record> records(size_t(head.records));
+    if (!records.empty())
+        std::memcpy(records.data(), plain.constData() + sizeof head, records.size() * sizeof(Record));
+    QString text(qsizetype(head.textLength), Qt::Uninitialized);
+    if (!text.isEmpty())
+        std::memcpy(text.data(), plain.constData() + sizeof head + records.size() * sizeof(Record),
+                    size_t(text.size()) * sizeof(QChar));
+    page->adopt(std::move(records), std::move(text));
+    return page;
 }
 
 } // namespace report

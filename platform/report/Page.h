@@ -110,6 +110,12 @@ public:
     // Used by the archive reader, which has checked every record.
     void adopt(std::vector<Record> records, QString text);
 
+    // The page in a few bytes (its records and text, compressed) and back,
+    // for a run that keeps more pages than it holds whole. The bytes are
+    // for this process only.
+    QByteArray pack() const;
+    static std::unique_ptr<Page> unpack(const QByteArray& packed, std::shared_ptr<ResourceTable> resources);
+
 private:
     double m_width;
     double m_height;

@@ -1,5 +1,6 @@
 #include "platform/report/PrintDialog.h"
 
+#include "platform/report/ProgressWindow.h"
 #include "platform/report/Report.h"
 #include "platform/report/Viewer.h"
 
@@ -32,6 +33,7 @@ PrintSetup PrintSetup::forReport(const Report& report, int currentPage)
     s.printerName = report.printerName();
     s.paperBin = report.paperBin();
     s.duplex = report.duplex();
+    s.orientation = report.orientation();
     s.currentPage = currentPage;
     s.allowPrintToFile = report.allowPrintToFile();
     s.allowPrintToArchive = report.allowPrintToArchive();
@@ -116,6 +118,17 @@ PrintDialog::PrintDialog(const PrintSetup& setup, QWidget* parent) : QDialog(par
     auto* copiesForm = new QFormLayout(copiesBox);
     copiesForm->addRow(QCoreApplication::translate("report", "Número de cópias:"), m_copies);
 
+    // Paper orientation.
+    auto* orientationBox = new QGroupBox(QCoreApplication::translate("report", "Orientação"), this);
+    m_portrait = new QRadioButton(QCoreApplication::translate("report", "Retrato"), orientationBox);
+    m_portrait->setObjectName(QStringLiteral("portrait"));
+    m_landscape = new QRadioButton(QCoreApplication::translate("report", "Paisagem"), orientationBox);
+    m_landscape->setObjectName(QStringLiteral("landscape"));
+    (setup.orientation == Orientation::Landscape ? m_landscape : m_portrait)->setChecked(true);
+    auto* orientationLayout = new QVBoxLayout(orientationBox);
+    orientationLayout->addWidget(m_portrait);
+    orientationLayout->addWidget(m_landscape);
+
     // File.
     auto* fileBox = new QGroupBox(QCoreApplication::translate("report", "Arquivo"), this);
     m_toFile = new QCheckBox(QCoreApplication::translate("report", "Imprimir em arquivo"), fileBox);
@@ -165,7 +178,10 @@ PrintDialog::PrintDialog(const PrintSetup& setup, QWidget* parent) : QDialog(par
     layout->addWidget(printerBox);
     auto* middle = new QHBoxLayout;
     middle->addWidget(pagesBox, 1);
-    middle->addWidget(copiesBox);
+    auto* side = new QVBoxLayout;
+    side->addWidget(copiesBox);
+    side->addWidget(orientationBox);
+    middle->addLayout(side);
     layout->addLayout(middle);
     layout->addWidget(fileBox);
     layout->addWidget(buttons);
@@ -179,6 +195,8 @@ void PrintDialog::updateFileControls()
     m_fileName->setEnabled(on);
     m_browse->setEnabled(on);
     m_copies->setEnabled(!on);
+    m_portrait->setEnabled(!on);
+    m_landscape->setEnabled(!on);
     m_printer->setEnabled(!on && QPrinterInfo::availablePrinterNames().size() > 0);
 }
 
@@ -216,6 +234,7 @@ PrintOptions PrintDialog::options() const
     o.currentPage = m_setup.currentPage;
     o.range = m_rangeText->text();
     o.copies = m_copies->value();
+    o.orientation = m_landscape->isChecked() ? Orientation::Landscape : Orientation::Portrait;
     o.paperBin = m_setup.paperBin;
     o.duplex = m_setup.duplex;
     o.toFile = m_toFile->isChecked() && m_fileType->count() > 0;
@@ -256,6 +275,7 @@ bool printReport(Report& report, QWidget* parent)
     options.printerName = setup.printerName;
     options.paperBin = setup.paperBin;
     options.duplex = setup.duplex;
+    options.orientation = setup.orientation;
     options.fileType = setup.fileType;
     options.fileName = setup.fileName(setup.fileType);
     if (report.showPrintDialog()) {
@@ -264,7 +284,8 @@ bool printReport(Report& report, QWidget* parent)
             return false;
         options = dialog.options();
     }
-    report.print(options);
+    ProgressWindow progress(parent, QCoreApplication::translate("report", "Imprimindo - %1").arg(setup.title));
+    report.print(options, &progress);
     return true;
 }
 

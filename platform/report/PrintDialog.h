@@ -21,6 +21,7 @@ struct PrintSetup {
     QString printerName = QStringLiteral("Default");
     QString paperBin = QStringLiteral("Default");
     bool duplex = false;
+    Orientation orientation = Orientation::Portrait; // the paper's, as the report is laid out
     int currentPage = 1;
     bool allowPrintToFile = true;
     bool allowPrintToArchive = true;
@@ -62,6 +63,8 @@ private:
     QRadioButton* m_range;
     QLineEdit* m_rangeText;
     QSpinBox* m_copies;
+    QRadioButton* m_portrait;
+    QRadioButton* m_landscape;
     QCheckBox* m_toFile;
     QComboBox* m_fileType;
     QLineEdit* m_fileName;

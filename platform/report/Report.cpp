@@ -96,28 +96,29 @@ QString Report::expandFileName(const QString& name)
     return QDir::cleanPath(out);
 }
 
-void Report::print(const PrintOptions& options)
+void Report::print(const PrintOptions& options, Progress* progress)
 {
     // The spreadsheet holds every row; it has no pages to choose from.
     if (options.toFile && options.fileType == FileType::Spreadsheet) {
-        writeSpreadsheet(options.fileName);
+        writeSpreadsheet(options.fileName, progress);
         return;
     }
     // A malformed range fails before the run raises any event.
     options.selection();
     std::unique_ptr<ReportRun> run = createRun();
     run->setKeepPages(false); // written once, then dropped
+    run->setProgress(progress);
     deliver(*run, options);
 }
 
-void Report::writeSpreadsheet(const QString& fileName)
+void Report::writeSpreadsheet(const QString& fileName, Progress* progress)
 {
     if (!m_spreadsheetWriter)
         throw core::Error(QCoreApplication::translate("report", "Este relatório não é gravado como planilha."));
     // The writer walks the report's data from its first row: a run still
     // making pages from it is over.
     m_currentRun = nullptr;
-    m_spreadsheetWriter(fileName);
+    m_spreadsheetWriter(fileName, progress);
 }
 
 QString Report::shownJobName() const

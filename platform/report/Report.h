@@ -11,6 +11,7 @@
 namespace report {
 
 class PageSource;
+class Progress;
 class ReportRun;
 struct PrintOptions;
 
@@ -109,11 +110,12 @@ public:
     // ---- spreadsheet ----
     // Writes the rows the report prints to a spreadsheet file; given by the
     // code that knows the report's data. Without one, no spreadsheet is offered.
-    using SpreadsheetWriter = std::function<void(const QString& fileName)>;
+    // The writer tells its rows to progress (when not null), which may stop it.
+    using SpreadsheetWriter = std::function<void(const QString& fileName, Progress* progress)>;
     void setSpreadsheetWriter(SpreadsheetWriter writer) { m_spreadsheetWriter = std::move(writer); }
     bool hasSpreadsheetWriter() const { return bool(m_spreadsheetWriter); }
     // Raises core::Error when the report has no writer, and what the writer raises.
-    void writeSpreadsheet(const QString& fileName);
+    void writeSpreadsheet(const QString& fileName, Progress* progress = nullptr);
 
     // ---- running ----
     // A new run: pages are generated as they are asked for and kept. Starting a
@@ -123,7 +125,9 @@ public:
 
     // Runs the report and prints or writes it as the options say, no dialog.
     // (With the print dialog or the preview window: printReport, PrintDialog.h.)
-    void print(const PrintOptions& options);
+    // progress, when given, is told as pages or rows are made and may stop
+    // the job (Cancelled): no file is then written, no print job sent.
+    void print(const PrintOptions& options, Progress* progress = nullptr);
 
 private:
     QByteArray m_textContext;

@@ -8,13 +8,20 @@
 #include "platform/report/BodyRun.h"
 #include "platform/report/Layouter.h"
 #include "platform/report/Paginator.h"
+#include "platform/report/Progress.h"
 #include "platform/report/Report.h"
 
 #include <QCoreApplication>
+#include <algorithm>
+#include <deque>
 
 namespace report {
 
 PageSource::~PageSource() = default;
+
+Cancelled::~Cancelled() = default;
+
+Progress::~Progress() = default;
 
 void PageSource::release(int) {}
 
@@ -47,8 +54,16 @@ struct ReportRun::State {
     Layouter layouter;
     Paginator paginator;
     std::unique_ptr<BodyRun> main;
-    std::vector<std::unique_ptr<Page>> pages; // null once released
+    std::vector<std::unique_ptr<Page>> pages; // null once released or packed
+    // A kept page not held whole: packed until asked for again.
+    std::vector<QByteArray> packed;
+    // The pages held whole, least recently asked for first, and their bytes.
+    std::deque<int> whole;
+    size_t wholeBytes = 0;
+    size_t packedBytes = 0;
+    size_t budget = ReportRun::kDefaultCacheBudget;
     bool keepPages = true;
+    Progress* progress = nullptr;
     bool done = false;
     bool failed = false;
 
@@ -67,9 +82,57 @@ struct ReportRun::State {
     void pageDone(std::unique_ptr<Page> page)
     {
         pages.push_back(std::move(page));
+        packed.emplace_back();
+        if (keepPages) {
+            wholeBytes += pages.back()->memoryUsage();
+            whole.push_back(int(pages.size()) - 1);
+            trim();
+        }
         if (self->pageGenerated)
             self->pageGenerated(int(pages.size()));
     }
+
+    // Packs the pages asked for longest ago while the whole ones pass the
+    // budget; the last few asked for stay whole whatever their size, so a
+    // page just given out stays valid while a few others are asked for.
+    void trim()
+    {
+        while (wholeBytes > budget && whole.size() > kAlwaysWhole) {
+            const size_t index = size_t(whole.front());
+            whole.pop_front();
+            Page& page = *pages[index];
+            wholeBytes -= page.memoryUsage();
+            packed[index] = page.pack();
+            packedBytes += size_t(packed[index].size());
+            pages[index].reset();
+        }
+    }
+
+    // The page at index, whole, as the one asked for last.
+    const Page* use(size_t index)
+    {
+        if (!keepPages)
+            return pages[index].get();
+        if (pages[index]) {
+            auto at = std::find(whole.rbegin(), whole.rend(), int(index));
+            if (at != whole.rbegin() && at != whole.rend()) {
+                whole.erase(std::next(at).base());
+                whole.push_back(int(index));
+            }
+            return pages[index].get();
+        }
+        if (packed[index].isEmpty())
+            return nullptr;
+        pages[index] = Page::unpack(packed[index], resources);
+        packedBytes -= size_t(packed[index].size());
+        packed[index] = QByteArray();
+        wholeBytes += pages[index]->memoryUsage();
+        whole.push_back(int(index));
+        trim();
+        return pages[index].get();
+    }
+
+    static constexpr size_t kAlwaysWhole = 8;
 };
 
 ReportRun::ReportRun(Report& report) : d(std::make_unique<State>(report, this)) {}
@@ -117,11 +180,32 @@ core::DateTime ReportRun::startedAt() const
 
 size_t ReportRun::cacheBytes() const
 {
-    size_t total = 0;
+    size_t total = d->packedBytes;
     for (const auto& page : d->pages)
         if (page)
             total += page->memoryUsage();
     return total;
+}
+
+void ReportRun::setProgress(Progress* progress)
+{
+    d->progress = progress;
+}
+
+void ReportRun::setCacheBudget(size_t bytes)
+{
+    d->budget = bytes;
+    d->trim();
+}
+
+size_t ReportRun::cacheBudget() const
+{
+    return d->budget;
+}
+
+int ReportRun::packedPageCount() const
+{
+    return int(std::count_if(d->packed.begin(), d->packed.end(), [](const QByteArray& b) { return !b.isEmpty(); }));
 }
 
 void ReportRun::setKeepPages(bool keep)
@@ -149,6 +233,9 @@ const Page* ReportRun::page(int index)
             throw core::Error(QCoreApplication::translate("report", "O relatório desta execução não existe mais."));
         if (!d->report.isCurrentRun(this))
             throw core::Error(QCoreApplication::translate("report", "Esta execução do relatório foi substituída por uma execução mais recente."));
+        // Between steps nothing is half done: a stop here leaves the run whole.
+        if (d->progress)
+            d->progress->pagesMade(int(d->pages.size()));
         try {
             d->step();
         } catch (...) {
@@ -160,10 +247,10 @@ const Page* ReportRun::page(int index)
     }
     if (size_t(index) >= d->pages.size())
         return nullptr;
-    if (!d->pages[size_t(index)])
-        throw core::Error(QCoreApplication::translate("report", "A página %1 já foi gravada e descartada desta execução.")
-                              .arg(index + 1));
-    return d->pages[size_t(index)].get();
+    if (const Page* page = d->use(size_t(index)))
+        return page;
+    throw core::Error(QCoreApplication::translate("report", "A página %1 já foi gravada e descartada desta execução.")
+                          .arg(index + 1));
 }
 
 std::unique_ptr<ReportRun> Report::createRun()

@@ -10,6 +10,7 @@
 
 namespace report {
 
+class Progress;
 class Report;
 
 // Pages to show, print or write: a run of a report or an archive read back.
@@ -57,6 +58,17 @@ public:
     void setKeepPages(bool keep);
     bool keepsPages() const;
 
+    // A run that keeps its pages holds whole at most this many bytes of them
+    // (and always the last few asked for); the others are packed (a tenth
+    // or so of their size) and made whole again when asked for, so a long
+    // report shown to its end stays within bounds. A page given out stays
+    // valid while a few others are asked for.
+    static constexpr size_t kDefaultCacheBudget = size_t(32) << 20;
+    void setCacheBudget(size_t bytes);
+    size_t cacheBudget() const;
+    // Kept pages held packed at the moment.
+    int packedPageCount() const;
+
     // The moment the run started: the print date and time of its pages.
     core::DateTime startedAt() const;
     // Ended by an exception from an event or the data.
@@ -66,6 +78,10 @@ public:
     bool isRetired() const;
     // Pages the engine has begun: the finished ones and the one being filled.
     int startedPageCount() const;
+
+    // Told before each step of the run; may stop it there (Cancelled), which
+    // leaves the run able to go on. Null for none; the caller keeps it.
+    void setProgress(Progress* progress);
 
     // Told each time a page has been generated, with its number (from 1).
     std::function<void(int)> pageGenerated;

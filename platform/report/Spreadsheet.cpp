@@ -161,6 +161,17 @@ void Spreadsheet::writeDateTime(int sheet, int row, int column, const QDateTime&
     d->check(worksheet_write_datetime(d->sheet(sheet), lxw_row_t(row), lxw_col_t(column), &when, d->format(style)));
 }
 
+void Spreadsheet::writeDateTime(int sheet, int row, int column, core::DateTime value, const CellStyle& style)
+{
+    // The sheet counts 29 February 1900, which never was: before 1 March the
+    // two numberings differ.
+    constexpr double kFirstSameSerial = 61.0;
+    if (value.days() >= kFirstSameSerial)
+        writeNumber(sheet, row, column, value.days(), style);
+    else
+        writeDateTime(sheet, row, column, value.toQDateTime(), style);
+}
+
 void Spreadsheet::writeFormula(int sheet, int row, int column, const QString& formula, double value,
                                const CellStyle& style)
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/DateTime.h"
+
 #include <QDateTime>
 #include <QString>
 #include <memory>
@@ -43,6 +45,10 @@ public:
     void writeText(int sheet, int row, int column, const QString& text, const CellStyle& style = {});
     void writeNumber(int sheet, int row, int column, double value, const CellStyle& style = {});
     void writeDateTime(int sheet, int row, int column, const QDateTime& value, const CellStyle& style);
+    // The platform's days since 30 December 1899 are, from 1 March 1900 on,
+    // the sheet's own serial numbers: written as the number, in the style's
+    // (date) format; earlier dates through their parts.
+    void writeDateTime(int sheet, int row, int column, core::DateTime value, const CellStyle& style);
     // The value is what the formula gives, kept for readers that do not calculate.
     void writeFormula(int sheet, int row, int column, const QString& formula, double value, const CellStyle& style = {});
 

@@ -4,6 +4,7 @@
 #include "platform/report/Archive.h"
 #include "platform/report/Output.h"
 #include "platform/report/PrintDialog.h"
+#include "platform/report/ProgressWindow.h"
 #include "platform/report/Report.h"
 
 #include <QApplication>
@@ -66,6 +67,7 @@ void Viewer::startScreenRun()
     run->pageGenerated = [this](int number) {
         setStatus(QCoreApplication::translate("report", "Gerando página %1 - %2").arg(number).arg(m_report ? m_report->shownJobName() : QString()));
     };
+    run->setProgress(m_progress);
     m_run = run.get();
     m_source = std::move(run);
 }
@@ -107,6 +109,50 @@ int Viewer::pageCountSoFar() const
     return m_source ? m_source->availablePageCount() : 0;
 }
 
+const Page* Viewer::pageAt(int index)
+{
+    return fetch(index);
+}
+
+bool Viewer::isComplete() const
+{
+    return m_source && m_source->isComplete();
+}
+
+void Viewer::setMarks(int pageIndex, const QList<QRectF>& boxes, int current)
+{
+    m_marksPage = pageIndex;
+    m_marks = boxes;
+    m_currentMark = current;
+    viewport()->update();
+}
+
+void Viewer::clearMarks()
+{
+    setMarks(-1, {}, -1);
+}
+
+void Viewer::showBox(int pageIndex, const QRectF& box)
+{
+    showPage(pageIndex);
+    const double s = pixelsPerMm();
+    const double pageWidth = pageSizeMm().width() * s;
+    // Content coordinates, as the scroll bars count them.
+    const double top = kPageSpace + box.top() * s;
+    const double bottom = kPageSpace + box.bottom() * s;
+    QScrollBar* v = verticalScrollBar();
+    if (top < v->value() || bottom > v->value() + viewport()->height())
+        v->setValue(int(top - viewport()->height() / 3.0));
+    if (pageWidth + 2 * kPageSpace > viewport()->width()) {
+        const double left = kPageSpace + box.left() * s;
+        const double right = kPageSpace + box.right() * s;
+        QScrollBar* h = horizontalScrollBar();
+        if (left < h->value() || right > h->value() + viewport()->width())
+            h->setValue(int(left - viewport()->width() / 3.0));
+    }
+    viewport()->update();
+}
+
 void Viewer::showPage(int index)
 {
     if (m_source) {
@@ -146,16 +192,34 @@ void Viewer::lastPage()
 {
     if (m_source) {
         resumeAfterPrint(m_source->availablePageCount());
-        try {
-            m_source->pageCount();
-        } catch (...) {
-            updateStatus();
-            throw;
-        }
+        withProgress(QCoreApplication::translate("report", "Gerando páginas - %1").arg(m_source->title()),
+                     [this] { m_source->pageCount(); });
         showPage(m_source->availablePageCount() - 1);
     } else {
         showPage(0);
     }
+}
+
+void Viewer::withProgress(const QString& title, const std::function<void()>& work)
+{
+    ProgressWindow progress(window(), title);
+    // A fresh screen run started meanwhile takes it too (startScreenRun).
+    m_progress = &progress;
+    if (m_run)
+        m_run->setProgress(&progress);
+    const auto detach = [this] {
+        if (m_run)
+            m_run->setProgress(nullptr);
+        m_progress = nullptr;
+    };
+    try {
+        work();
+    } catch (...) {
+        detach();
+        updateStatus();
+        throw;
+    }
+    detach();
 }
 
 void Viewer::gotoPage(int pageNumber)
@@ -270,6 +334,14 @@ void Viewer::paintEvent(QPaintEvent*)
     const double x = std::max<double>(kPageSpace, (viewport()->width() - pw) / 2) - horizontalScrollBar()->value();
     const double y = kPageSpace - verticalScrollBar()->value();
     painter.fillRect(QRectF(x, y, pw, ph), palette().color(QPalette::Base));
+    if (m_marksPage == m_page) {
+        // Under the text, so it stays readable.
+        for (int i = 0; i < m_marks.size(); ++i) {
+            const QRectF& b = m_marks[i];
+            const QColor colour = i == m_currentMark ? QColor(255, 150, 50) : QColor(255, 235, 120);
+            painter.fillRect(QRectF(x + b.x() * s, y + b.y() * s, b.width() * s, b.height() * s), colour);
+        }
+    }
     PageRenderer::render(painter, *page, QPointF(x, y), s);
 }
 
@@ -283,15 +355,17 @@ bool Viewer::print()
     if (dialog.exec() != QDialog::Accepted)
         return false;
     const PrintOptions options = dialog.options();
-    const QString before = m_status;
-    setStatus(QCoreApplication::translate("report", "Imprimindo - %1").arg(setup.title));
+    const QString doing = QCoreApplication::translate("report", "Imprimindo - %1").arg(setup.title);
+    setStatus(doing);
+    // The screen run, when complete, tells how many pages the print makes.
+    ProgressWindow progress(window(), doing, m_run && m_run->isComplete() && !m_run->failed() ? m_run->availablePageCount() : -1);
     try {
         if (m_report) {
             // The report goes to the printer for this run, then back.
             const Device device = m_report->deviceType();
             m_report->setDeviceType(Device::Printer);
             try {
-                m_report->print(options);
+                m_report->print(options, &progress);
             } catch (...) {
                 m_report->setDeviceType(device);
                 throw;

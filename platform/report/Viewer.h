@@ -4,6 +4,9 @@
 
 #include <QAbstractScrollArea>
 #include <QDialog>
+#include <QList>
+#include <QRectF>
+#include <functional>
 #include <memory>
 
 class QComboBox;
@@ -41,13 +44,28 @@ public:
     void firstPage();
     void priorPage();
     void nextPage();
-    // Generates the rest first (after a print, a fresh run's rest).
+    // Generates the rest first (after a print, a fresh run's rest), with the
+    // progress window when that takes long; a cancel leaves the view as it was.
     void lastPage();
+    // Runs work that may make pages of the report shown (a search), with the
+    // progress window when that takes long. Cancelled reaches the caller.
+    void withProgress(const QString& title, const std::function<void()>& work);
     // Pages before the first show the first; pages past the last show the last.
     void gotoPage(int pageNumber);
     // The page shown, from 1 (0 when none is).
     int absolutePageNo() const { return m_page + 1; }
     int pageCountSoFar() const;
+    // The page at index (from 0), generated when needed; null past the last.
+    // After a print the rest comes from a fresh screen run.
+    const Page* pageAt(int index);
+    bool isComplete() const;
+
+    // Marks found text on one page: boxes in mm on the page, the one at
+    // `current` drawn stronger. Shown while that page is.
+    void setMarks(int pageIndex, const QList<QRectF>& boxes, int current);
+    void clearMarks();
+    // Shows the page and scrolls until the box (mm on the page) is in view.
+    void showBox(int pageIndex, const QRectF& box);
 
     QString status() const { return m_status; }
 
@@ -99,10 +117,14 @@ private:
     Report* m_report = nullptr;
     std::unique_ptr<PageSource> m_source;
     ReportRun* m_run = nullptr; // m_source when it is a run of m_report
+    Progress* m_progress = nullptr; // while withProgress() works
     int m_page = -1;
     Zoom m_zoom = Zoom::PageWidth;
     int m_percent = 100;
     QString m_status;
+    int m_marksPage = -1;
+    QList<QRectF> m_marks;
+    int m_currentMark = -1;
 };
 
 // The preview window a report opens when printed with the screen as device.

@@ -6,6 +6,7 @@
 #include "platform/server/FunctionSupport.h"
 
 #include <QDate>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <sqlite3.h>
@@ -281,14 +282,17 @@ void fnDateDiff(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 DateParts roundDate(const DateParts& d, const QString& format, bool round)
 {
     const QString f = format.isEmpty() ? QStringLiteral("DD") : format.toUpper();
+    auto is = [&](std::initializer_list<const char*> units) {
+        return std::any_of(units.begin(), units.end(), [&](const char* u) { return f == QLatin1String(u); });
+    };
     DateParts r = d;
     r.hour = r.minute = r.second = 0;
-    if (f == QLatin1String("DD") || f == QLatin1String("DDD") || f == QLatin1String("J")) {
+    if (is({"DD", "DDD", "J"})) {
         if (round && d.hour >= 12)
             return DateParts::fromSeconds(r.toSeconds() + 86400);
         return r;
     }
-    if (f == QLatin1String("MM") || f == QLatin1String("MON") || f == QLatin1String("MONTH")) {
+    if (is({"MM", "MON", "MONTH", "RM"})) {
         r.day = 1;
         if (round && d.day >= 16) {
             r.month = d.month == 12 ? 1 : d.month + 1;
@@ -296,7 +300,7 @@ DateParts roundDate(const DateParts& d, const QString& format, bool round)
         }
         return r;
     }
-    if (f == QLatin1String("Q")) {
+    if (is({"Q"})) {
         // The quarter's first day; rounding goes up from the 16th of its second month.
         const int first = (d.month - 1) / 3 * 3 + 1;
         r.day = 1;
@@ -307,21 +311,38 @@ DateParts roundDate(const DateParts& d, const QString& format, bool round)
         }
         return r;
     }
-    if (f == QLatin1String("YYYY") || f == QLatin1String("YEAR") || f == QLatin1String("YY") || f == QLatin1String("Y")
-        || f == QLatin1String("RRRR") || f == QLatin1String("RR") || f == QLatin1String("SYYYY")) {
+    if (is({"YYYY", "SYYYY", "YEAR", "SYEAR", "YYY", "YY", "Y", "RRRR", "RR"})) {
         r.day = 1;
         r.month = 1;
         if (round && d.month >= 7)
             ++r.year;
         return r;
     }
-    if (f == QLatin1String("HH") || f == QLatin1String("HH24") || f == QLatin1String("HH12")) {
+    if (is({"IW", "D", "DY", "DAY", "WW", "W"})) {
+        // Weeks: from Monday (ISO), from Sunday, or from the weekday the year
+        // or the month began on; rounding goes up from the middle of the week.
+        const QDate date(d.year, d.month, d.day);
+        int back = 0;
+        if (is({"IW"}))
+            back = date.dayOfWeek() - 1;
+        else if (is({"WW"}))
+            back = (date.dayOfYear() - 1) % 7;
+        else if (is({"W"}))
+            back = (d.day - 1) % 7;
+        else
+            back = date.dayOfWeek() % 7;
+        const qint64 start = r.toSeconds() - qint64(back) * 86400;
+        if (round && d.toSeconds() - start >= 7 * 86400 / 2)
+            return DateParts::fromSeconds(start + 7 * 86400);
+        return DateParts::fromSeconds(start);
+    }
+    if (is({"HH", "HH24", "HH12"})) {
         r.hour = d.hour;
         if (round && d.minute >= 30)
             return DateParts::fromSeconds(r.toSeconds() + 3600);
         return r;
     }
-    if (f == QLatin1String("MI")) {
+    if (is({"MI"})) {
         r.hour = d.hour;
         r.minute = d.minute;
         if (round && d.second >= 30)
@@ -364,7 +385,8 @@ void fnChr(sqlite3_context* ctx, int, sqlite3_value** argv)
     if (isNull(argv[0]))
         return sqlite3_result_null(ctx);
     const qint64 code = valueInt(argv[0], state(ctx).nls);
-    if (code < 0 || code > 0x10FFFF)
+    // No text of the server holds U+0000 (PostgreSQL's cannot), nor half a surrogate pair.
+    if (code < 1 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
         oraRaise("ORA-01428", QStringLiteral("argument '%1' is out of range").arg(code));
     const char32_t c = char32_t(code);
     resultText(ctx, QString::fromUcs4(&c, 1));
@@ -701,6 +723,28 @@ void fnLike(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     sqlite3_result_int(ctx, likeMatch(toks, value) ? 1 : 0);
 }
 
+// ---- AND and OR that try every term ----
+
+// korva_all(a, b, ...) and korva_any(a, b, ...): every argument is worked out
+// (a conversion in any of them fails alike whatever the others give), then
+// Oracle's three-valued AND / OR: 1, 0 or null.
+template <bool All>
+void fnLogic(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    bool unknown = false;
+    for (int i = 0; i < argc; ++i) {
+        if (isNull(argv[i])) {
+            unknown = true;
+            continue;
+        }
+        if ((sqlite3_value_int64(argv[i]) != 0) != All)
+            return sqlite3_result_int(ctx, All ? 0 : 1);
+    }
+    if (unknown)
+        return sqlite3_result_null(ctx);
+    sqlite3_result_int(ctx, All ? 1 : 0);
+}
+
 // ---- SYSDATE and USER ----
 
 void fnSysdate(sqlite3_context* ctx, int, sqlite3_value**)
@@ -772,6 +816,8 @@ void registerBuiltins(sqlite3* db, SessionState* s)
         {"korva_last_day", 1, guarded<fnLastDay>, true},
         {"like", 2, guarded<fnLike>, true},
         {"like", 3, guarded<fnLike>, true},
+        {"korva_all", -1, guarded<fnLogic<true>>, true},
+        {"korva_any", -1, guarded<fnLogic<false>>, true},
         {"korva_sysdate", 0, guarded<fnSysdate>, false},
         {"korva_user", 0, guarded<fnUser>, false},
     };
@@ -786,6 +832,7 @@ void registerBuiltins(sqlite3* db, SessionState* s)
             raiseSqlite(rc, db, s);
     }
     registerAggregates(db, s);
+    registerStoredValues(db, s);
 }
 
 } // namespace functions

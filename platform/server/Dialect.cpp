@@ -7,6 +7,8 @@
 #include "platform/server/OraError.h"
 #include "platform/server/OracleSql.h"
 
+#include <QRegularExpression>
+
 namespace server {
 
 ValueKind kindOfDeclaredType(const QString& declared)
@@ -22,6 +24,24 @@ ValueKind kindOfDeclaredType(const QString& declared)
         || t.contains(QLatin1String("FLOAT")) || t.contains(QLatin1String("REAL")) || t.contains(QLatin1String("DOUBLE")))
         return ValueKind::Number;
     return ValueKind::Unknown;
+}
+
+CatalogColumn declaredColumn(const QString& name, const QString& declared, ValueKind kind)
+{
+    CatalogColumn c;
+    c.name = name;
+    c.kind = kind;
+    static const QRegularExpression sizes(QStringLiteral("\\(\\s*(\\d+)\\s*(?:,\\s*(-?\\d+)\\s*)?\\)"));
+    const QRegularExpressionMatch m = sizes.match(declared);
+    if (!m.hasMatch())
+        return c;
+    if (kind == ValueKind::Text && !declared.contains(QLatin1String("CLOB"), Qt::CaseInsensitive))
+        c.length = m.captured(1).toInt();
+    if (kind == ValueKind::Number) {
+        c.precision = m.captured(1).toInt();
+        c.scale = m.captured(2).toInt();
+    }
+    return c;
 }
 
 namespace dialect {
@@ -109,6 +129,9 @@ bool containsAggregate(const Node& n)
 
 QString translate(const QString& oracleText, const QHash<QString, db::ParamType>& types, const Catalog& catalog, Target target)
 {
+    // PostgreSQL would take the statement's text to end at a U+0000.
+    if (oracleText.contains(QChar(0)))
+        oraRaise(ora::invalidCharacter, QStringLiteral("invalid character (U+0000 in the statement)"));
     const sql::StatementP st = sql::parse(oracleText);
     const std::unique_ptr<dialect::Backend> backend = target == Target::Postgres ? dialect::postgresBackend() : dialect::sqliteBackend();
     dialect::Translator translator(catalog, types, oracleText, *backend);

@@ -20,6 +20,9 @@ enum class ValueKind { Unknown, Number, Text, Date, Blob, Null };
 struct CatalogColumn {
     QString name; // upper case, as declared
     ValueKind kind = ValueKind::Unknown;
+    int length = 0;    // a text's most characters; 0 for any
+    int precision = 0; // a number's most digits; 0 for any
+    int scale = 0;     // and its decimals
 };
 
 struct CatalogTable {
@@ -44,6 +47,10 @@ struct Catalog {
 
 // The kind of a declared column type ("NUMBER(15,2)", "VARCHAR2(60)", "DATE", "BLOB").
 ValueKind kindOfDeclaredType(const QString& declared);
+// A column of a declared type ("VARCHAR2(60)", "NUMBER(15,2)", or
+// PostgreSQL's "character varying(60)", "numeric(15,2)"): its kind, length,
+// precision and scale.
+CatalogColumn declaredColumn(const QString& name, const QString& declared, ValueKind kind);
 
 // Oracle text in, the target engine's text out. Raises core::DatabaseError with
 // an ORA- code for malformed or unsupported statements and for unknown objects,

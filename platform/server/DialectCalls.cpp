@@ -195,6 +195,7 @@ Ex Translator::call(const Node& n, Scope& scope)
         checkArgs(n, fn, 1, 2);
         if (arg(0).kind == VK::Date)
             inconsistent(VK::Number, VK::Date);
+        ++m_failingConversions; // may fail like an implicit one
         QStringList a{arg(0).sql};
         if (n.kids.size() > 1)
             a << textArg(1);
@@ -202,6 +203,7 @@ Ex Translator::call(const Node& n, Scope& scope)
     }
     if (fn == QLatin1String("TO_DATE")) {
         checkArgs(n, fn, 1, 2);
+        ++m_failingConversions; // may fail like an implicit one
         QStringList a{arg(0).kind == VK::Date ? toText(arg(0)).sql : arg(0).sql};
         if (n.kids.size() > 1)
             a << textArg(1);
@@ -281,7 +283,7 @@ Ex Translator::call(const Node& n, Scope& scope)
     }
     if (fn == QLatin1String("ABS") || fn == QLatin1String("SIGN")) {
         checkArgs(n, fn, 1, 1);
-        return Ex{fn.toLower() + QLatin1Char('(') + numArg(0) + QLatin1Char(')'), VK::Number};
+        return Ex{m_backend.function(fn.toLower(), {numArg(0)}), VK::Number};
     }
     if (fn == QLatin1String("MOD") || fn == QLatin1String("POWER")) {
         checkArgs(n, fn, 2, 2);

@@ -148,8 +148,15 @@ QString Translator::condition(const Node& n, Scope& scope)
         std::vector<const Node*> terms;
         flatten(n, n.kind, terms);
         QStringList parts;
+        const int conversions = m_failingConversions;
         for (const Node* k : terms)
             parts << condition(*k, scope);
+        // A conversion that may fail is tried on every row the condition is
+        // tried on, whatever its other terms give and in whatever order the
+        // engine takes them: both sides of AND and OR are worked out, and the
+        // result follows Oracle's three-valued logic.
+        if (m_failingConversions != conversions)
+            return m_backend.function(n.kind == NK::And ? QStringLiteral("korva_all") : QStringLiteral("korva_any"), parts) + QStringLiteral(" = 1");
         return QLatin1Char('(') + parts.join(n.kind == NK::And ? QStringLiteral(" AND ") : QStringLiteral(" OR ")) + QLatin1Char(')');
     }
     case NK::Not: {
@@ -177,6 +184,7 @@ QString Translator::condition(const Node& n, Scope& scope)
         return QLatin1Char('(') + a.sql + (n.negated ? QStringLiteral(" IS NOT NULL)") : QStringLiteral(" IS NULL)"));
     }
     case NK::Between: {
+        const int conversions = m_failingConversions;
         Ex a = expr(*n.kids[0], scope);
         Ex lo = expr(*n.kids[1], scope);
         Ex hi = expr(*n.kids[2], scope);
@@ -188,6 +196,12 @@ QString Translator::condition(const Node& n, Scope& scope)
         else if (a2.sql != a.sql)
             a = a2;
         blankPadded({n.kids[0].get(), n.kids[1].get(), n.kids[2].get()}, {&a, &lo, &hi});
+        // Both bounds are tried, as AND and OR try every term (see above).
+        if (m_failingConversions != conversions) {
+            const QStringList sides = n.negated ? QStringList{a.sql + QStringLiteral(" < ") + lo.sql, a.sql + QStringLiteral(" > ") + hi.sql}
+                                                : QStringList{a.sql + QStringLiteral(" >= ") + lo.sql, a.sql + QStringLiteral(" <= ") + hi.sql};
+            return m_backend.function(n.negated ? QStringLiteral("korva_any") : QStringLiteral("korva_all"), sides) + QStringLiteral(" = 1");
+        }
         return QStringLiteral("(%1 %2BETWEEN %3 AND %4)").arg(a.sql, n.negated ? QStringLiteral("NOT ") : QString(), lo.sql, hi.sql);
     }
     case NK::Like: {

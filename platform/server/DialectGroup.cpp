@@ -199,6 +199,10 @@ QStringList Translator::groupBy(const std::vector<NodeP>& terms, Scope& scope)
             unimplemented(QStringLiteral("ROWNUM in GROUP BY"));
         Term t;
         t.sql = expr(*g, scope).sql;
+        // A constant groups every row alike, as the server means it; both
+        // engines would read a bare number as a select-list position.
+        if (g->kind == NK::Number || g->kind == NK::String)
+            t.sql = QStringLiteral("CASE WHEN 1 = 1 THEN %1 END").arg(t.sql);
         t.droppable = readsColumnsOnly(*g, scope, t.sources) && !t.sources.isEmpty();
         if (g->kind == NK::Name)
             t.plainSource = localSource(g->name, scope, t.plainColumn);

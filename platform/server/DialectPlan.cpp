@@ -104,15 +104,13 @@ QString Translator::insert(const Statement& st)
         }
     }
     QStringList names;
-    std::vector<VK> kinds;
-    for (const CatalogColumn* c : cols) {
+    for (const CatalogColumn* c : cols)
         names << quoteIdent(c->name);
-        kinds.push_back(c->kind);
-    }
+    m_target = oracleQuotedName(st.table);
     QString out = QStringLiteral("INSERT INTO %1 (%2) ").arg(t.sqlRef, names.join(QStringLiteral(", ")));
     if (st.query) {
         std::vector<Col> outCols;
-        out += query(*st.query, nullptr, &outCols, &kinds);
+        out += query(*st.query, nullptr, &outCols, &cols);
         if (outCols.size() < cols.size())
             oraRaise("ORA-00947", QStringLiteral("not enough values"));
         if (outCols.size() > cols.size())
@@ -126,7 +124,7 @@ QString Translator::insert(const Statement& st)
     Scope scope;
     QStringList values;
     for (size_t i = 0; i < st.values.size(); ++i)
-        values << coerce(expr(*st.values[i], scope), kinds[i]).sql;
+        values << fit(coerce(expr(*st.values[i], scope), cols[i]->kind), *cols[i]).sql;
     return out + QStringLiteral("VALUES (") + values.join(QStringLiteral(", ")) + QLatin1Char(')');
 }
 
@@ -135,17 +133,33 @@ QString Translator::update(const Statement& st)
     const CatalogTable& t = targetTable(st);
     Scope scope;
     scope.sources.push_back(targetSource(st, t));
+    m_target = oracleQuotedName(st.table);
     QStringList sets;
     for (const auto& [col, value] : st.sets) {
         const CatalogColumn* c = findColumn(t, col.name());
         if (!c)
             oraRaise(ora::invalidIdentifier, QStringLiteral("\"%1\": invalid identifier").arg(col.name()));
-        sets << quoteIdent(c->name) + QStringLiteral(" = ") + coerce(expr(*value, scope), c->kind).sql;
+        sets << quoteIdent(c->name) + QStringLiteral(" = ") + fit(coerce(expr(*value, scope), c->kind), *c).sql;
     }
     QString out = QStringLiteral("UPDATE %1 AS %2 SET %3").arg(t.sqlRef, quoteIdent(scope.sources[0].name), sets.join(QStringLiteral(", ")));
     if (st.where)
         out += QStringLiteral(" WHERE ") + condition(*st.where, scope);
     return out;
+}
+
+// A value written to a column: a text no longer than the column's length
+// (ORA-12899), a number rounded to the column's scale and within its
+// precision (ORA-01438), as the server stores them.
+Ex Translator::fit(const Ex& e, const CatalogColumn& c) const
+{
+    if (e.kind == VK::Null)
+        return e;
+    const QString column = m_target + QStringLiteral(".\"") + c.name + QLatin1Char('"');
+    if (c.kind == VK::Text && c.length > 0)
+        return Ex{m_backend.function(QStringLiteral("korva_fit_text"), {e.sql, QString::number(c.length), quoteText(column)}), e.kind};
+    if (c.kind == VK::Number && c.precision > 0)
+        return Ex{m_backend.function(QStringLiteral("korva_fit_number"), {e.sql, QString::number(c.precision), QString::number(c.scale)}), e.kind};
+    return e;
 }
 
 QString Translator::remove(const Statement& st)
@@ -159,7 +173,7 @@ QString Translator::remove(const Statement& st)
     return out;
 }
 
-QString Translator::query(const Query& q, Scope* outer, std::vector<Col>* outCols, const std::vector<VK>* targetKinds)
+QString Translator::query(const Query& q, Scope* outer, std::vector<Col>* outCols, const std::vector<const CatalogColumn*>* targetColumns)
 {
     Scope withScope;
     withScope.parent = outer;
@@ -178,7 +192,7 @@ QString Translator::query(const Query& q, Scope* outer, std::vector<Col>* outCol
     }
     const bool single = q.terms.size() == 1 && q.terms[0].core;
     if (single) {
-        out += core(*q.terms[0].core, scope, q.orderBy.empty() ? nullptr : &q.orderBy, true, outCols, targetKinds);
+        out += core(*q.terms[0].core, scope, q.orderBy.empty() ? nullptr : &q.orderBy, true, outCols, targetColumns);
         return out;
     }
     QStringList parts;
@@ -187,9 +201,9 @@ QString Translator::query(const Query& q, Scope* outer, std::vector<Col>* outCol
         std::vector<Col> cols;
         QString sql;
         if (q.terms[i].core) {
-            sql = core(*q.terms[i].core, scope, nullptr, false, &cols, targetKinds);
+            sql = core(*q.terms[i].core, scope, nullptr, false, &cols, targetColumns);
         } else {
-            sql = QStringLiteral("SELECT * FROM (") + query(*q.terms[i].nested, scope, &cols, targetKinds) + QLatin1Char(')');
+            sql = QStringLiteral("SELECT * FROM (") + query(*q.terms[i].nested, scope, &cols, targetColumns) + QLatin1Char(')');
         }
         if (i == 0) {
             *outCols = cols;
@@ -357,14 +371,14 @@ QString Translator::fromItem(const TableRef& ref, Scope& scope)
 }
 
 QString Translator::core(const Core& c, Scope* outer, const std::vector<OrderItem>* orderBy, bool alone,
-             std::vector<Col>* outCols, const std::vector<VK>* targetKinds)
+             std::vector<Col>* outCols, const std::vector<const CatalogColumn*>* targetColumns)
 {
     const QScopedValueRollback<bool> inSelectList(m_inSelectList, false);
-    return coreBody(c, outer, orderBy, alone, outCols, targetKinds);
+    return coreBody(c, outer, orderBy, alone, outCols, targetColumns);
 }
 
 QString Translator::coreBody(const Core& c, Scope* outer, const std::vector<OrderItem>* orderBy, bool alone,
-                 std::vector<Col>* outCols, const std::vector<VK>* targetKinds)
+                 std::vector<Col>* outCols, const std::vector<const CatalogColumn*>* targetColumns)
 {
     Scope scope;
     scope.parent = outer;
@@ -392,6 +406,7 @@ QString Translator::coreBody(const Core& c, Scope* outer, const std::vector<Orde
     // WHERE, with ROWNUM conditions turned into a row limit.
     Limit limit;
     QStringList conditions;
+    const int conversions = m_failingConversions;
     if (c.where) {
         std::vector<const Node*> conjuncts;
         if (c.where->kind == NK::And) {
@@ -411,6 +426,7 @@ QString Translator::coreBody(const Core& c, Scope* outer, const std::vector<Orde
             }
         }
     }
+    const bool whereConverts = m_failingConversions != conversions;
 
     // In a grouping query the select list, HAVING and ORDER BY may read
     // columns only through GROUP BY terms and aggregates.
@@ -469,8 +485,8 @@ QString Translator::coreBody(const Core& c, Scope* outer, const std::vector<Orde
         m_besideTheRow = nullptr;
         m_sortableWindows = nullptr;
         m_inSelectList = false;
-        if (targetKinds && i < targetKinds->size())
-            e = coerce(e, (*targetKinds)[i]);
+        if (targetColumns && i < targetColumns->size())
+            e = fit(coerce(e, (*targetColumns)[i]->kind), *(*targetColumns)[i]);
         const QString name = item.hasAlias ? item.alias.name() : item.expr->source;
         items << e.sql + QStringLiteral(" AS ") + quoteIdent(name);
         cols.push_back(Col{name, e.kind});
@@ -494,7 +510,11 @@ QString Translator::coreBody(const Core& c, Scope* outer, const std::vector<Orde
         out += QStringLiteral("DISTINCT ");
     out += items.join(QStringLiteral(", "));
     out += QStringLiteral(" FROM ") + from.join(QStringLiteral(", "));
-    if (!conditions.isEmpty())
+    // A conversion that may fail is tried on every row the WHERE is tried
+    // on, whichever of its terms the engine takes first (see condition()).
+    if (conditions.size() > 1 && whereConverts)
+        out += QStringLiteral(" WHERE ") + m_backend.function(QStringLiteral("korva_all"), conditions) + QStringLiteral(" = 1");
+    else if (!conditions.isEmpty())
         out += QStringLiteral(" WHERE ") + (conditions.size() == 1 ? conditions[0] : conditions.join(QStringLiteral(" AND ")));
     if (!c.groupBy.empty()) {
         const QSet<QString>* terms = std::exchange(scope.groupTerms, nullptr);

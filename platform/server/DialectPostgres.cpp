@@ -53,6 +53,19 @@ bool tableColumn(const QString& sql)
     return column.match(sql).hasMatch();
 }
 
+// A number as numeric: PostgreSQL would take a whole literal or a count
+// for an integer and pick the double precision form of FLOOR, ROUND, SIGN
+// ..., whose results have no Oracle conversion. A column keeps its form, so
+// an index over ROUND(column, n) still serves.
+QString numeric(const QString& sql)
+{
+    static const QRegularExpression decimal(QStringLiteral("^-?\\d+\\.\\d+$"));
+    if (decimal.match(sql).hasMatch() || tableColumn(sql) || sql == QLatin1String("NULL")
+        || (sql.startsWith(QLatin1String("CAST(")) && sql.endsWith(QLatin1String(" AS numeric)"))))
+        return sql;
+    return QStringLiteral("CAST(%1 AS numeric)").arg(sql);
+}
+
 // A column named with its table, a number or a parameter: cheap to write in
 // more than once, and nothing that could change between two readings. A
 // column without its table could be taken for one of the expression's own.
@@ -134,13 +147,23 @@ public:
     QString operand(const Ex& e) const { return e.kind == VK::Text ? textToNumber(e.sql) : e.sql; }
     QString arith(QChar op, const Ex& a, const Ex& b) const override
     {
-        // Numeric division even of whole numbers: 1/3 is not 0.
+        // Products and quotients to 15 significant digits, as the embedded
+        // server keeps them (numeric division even of whole numbers: 1/3 is not 0).
         if (op == QLatin1Char('/'))
-            return QStringLiteral("(CAST(%1 AS numeric) / %2)").arg(operand(a), operand(b));
+            return rt("div", {numeric(operand(a)), numeric(operand(b))});
+        if (op == QLatin1Char('*'))
+            return rt("mul", {numeric(operand(a)), numeric(operand(b))});
         return QStringLiteral("(%1 %2 %3)").arg(operand(a), QString(op), operand(b));
     }
     QString chain(const QString& ops, const std::vector<Ex>& xs) const override
     {
+        // A run of * and /, left to right, each step as arith() writes it.
+        if (ops.contains(QLatin1Char('*')) || ops.contains(QLatin1Char('/'))) {
+            Ex acc = xs[0];
+            for (qsizetype i = 0; i < ops.size(); ++i)
+                acc = Ex{arith(ops[i], acc, xs[size_t(i) + 1]), VK::Number};
+            return acc.sql;
+        }
         QString out = QStringLiteral("(") + operand(xs[0]);
         for (qsizetype i = 0; i < ops.size(); ++i)
             out += QLatin1Char(' ') + ops[i] + QLatin1Char(' ') + operand(xs[size_t(i) + 1]);
@@ -213,15 +236,15 @@ QString PostgresBackend::function(const QString& helper, const QStringList& a) c
         const QString mode = a[2];
         if (mode == QLatin1String("0")) {
             if (a[1] == QLatin1String("NULL"))
-                return call(QLatin1String(name), {a[0]});
-            return call(QLatin1String(name), {a[0], whole(a[1])});
+                return call(QLatin1String(name), {numeric(a[0])});
+            return call(QLatin1String(name), {numeric(a[0]), whole(a[1])});
         }
         if (a[1] == QLatin1String("NULL"))
             return rt(name, {a[0]});
         return rt(name, {a[0], a[1]});
     }
     if (is("korva_chr"))
-        return call(QStringLiteral("chr"), {whole(a[0])});
+        return rt("chr", a);
     if (is("korva_ascii"))
         return call(QStringLiteral("ascii"), a);
     if (is("korva_substr"))
@@ -249,8 +272,17 @@ QString PostgresBackend::function(const QString& helper, const QStringList& a) c
         return nonEmpty(call(QStringLiteral("concat"), a));
     if (is("korva_mod"))
         return rt("mod", a);
-    if (is("korva_power") || is("korva_floor") || is("korva_ceil"))
-        return call(h.mid(6), a);
+    if (is("korva_power"))
+        return rt("power", a);
+    if (is("korva_floor") || is("korva_ceil") || is("abs") || is("sign"))
+        return call(is("abs") || is("sign") ? h : h.mid(6), {numeric(a[0])});
+    if (is("korva_all") || is("korva_any"))
+        return QStringLiteral("korva_rt.%1_of(VARIADIC ARRAY[%2])").arg(h.mid(6), a.join(QStringLiteral(", ")));
+    if (is("korva_fit_text"))
+        return rt("fit_text", a);
+    // The column's numeric(p, s) rounds and checks a number itself.
+    if (is("korva_fit_number"))
+        return a[0];
     if (is("korva_add_months"))
         return rt("add_months", a);
     if (is("korva_last_day"))

@@ -75,7 +75,12 @@ public:
     QString limitOne(const QString& p) const override { return QStringLiteral("CASE WHEN %1 = 1 THEN 1 ELSE 0 END").arg(p); }
     QString derivedAlias(int) const override { return QString(); }
     bool groupsByForm() const override { return false; }
-    QString function(const QString& helper, const QStringList& args) const override { return call(helper, args); }
+    QString function(const QString& helper, const QStringList& args) const override
+    {
+        if (helper == QLatin1String("korva_all") || helper == QLatin1String("korva_any"))
+            return variadicCall(helper, args);
+        return call(helper, args);
+    }
     QString sumOrAvg(const QString& fn, const QString& distinct, const QString& arg, const QString& over) const override
     {
         // The server's own sums: whole numbers exact, the rest decimal.

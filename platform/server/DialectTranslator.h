@@ -246,17 +246,21 @@ private:
     void blockBody(const Statement& block, QStringList& calls, QStringList& statements, bool& onlyCalls);
     QString insert(const Statement& st);
     QString update(const Statement& st);
+    // The statement's target table as Oracle names it in an error, and a
+    // value fitted to one of its columns.
+    QString m_target;
+    Ex fit(const Ex& e, const CatalogColumn& c) const;
     QString remove(const Statement& st);
 
     // ---- planning: queries (DialectPlan) ----
-    QString query(const Query& q, Scope* outer, std::vector<Col>* outCols, const std::vector<VK>* targetKinds);
+    QString query(const Query& q, Scope* outer, std::vector<Col>* outCols, const std::vector<const CatalogColumn*>* targetColumns);
     static QString orderSuffix(const OrderItem& item);
     void rownumLimit(const Node& c, Scope& scope, Limit& limit);
     QString fromItem(const TableRef& ref, Scope& scope);
     QString core(const Core& c, Scope* outer, const std::vector<OrderItem>* orderBy, bool alone,
-                 std::vector<Col>* outCols, const std::vector<VK>* targetKinds);
+                 std::vector<Col>* outCols, const std::vector<const CatalogColumn*>* targetColumns);
     QString coreBody(const Core& c, Scope* outer, const std::vector<OrderItem>* orderBy, bool alone,
-                     std::vector<Col>* outCols, const std::vector<VK>* targetKinds);
+                     std::vector<Col>* outCols, const std::vector<const CatalogColumn*>* targetColumns);
 
     // ---- planning: grouping (DialectGroup) ----
     static bool appendForm(const Node& n, const Scope& scope, QString& out, size_t kidCount);

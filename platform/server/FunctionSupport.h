@@ -71,6 +71,8 @@ void guardedFinal(sqlite3_context* ctx)
 void registerBuiltins(sqlite3* db, SessionState* s);
 // SUM, AVG (korva_sum, korva_avg) and WM_CONCAT.
 void registerAggregates(sqlite3* db, SessionState* s);
+// The checks of a value written to a column (korva_fit_text, korva_fit_number).
+void registerStoredValues(sqlite3* db, SessionState* s);
 // The suite's routines of the routine table, and SET ROLE's helper.
 void registerRoutines(sqlite3* db, SessionState* s);
 

@@ -299,7 +299,13 @@ DateParts parseDate(const QString& text, const QString& format, const Nls& nls, 
             break;
         }
         case Elem::YY: year = readNumber(2); yearKind = YearKind::YY; break;
-        case Elem::RR: year = readNumber(2); yearKind = YearKind::RR; break;
+        case Elem::RR: {
+            // Four digits under RR are the year itself.
+            const int start = pos;
+            year = readNumber(4);
+            yearKind = pos - start > 2 ? YearKind::Full : YearKind::RR;
+            break;
+        }
         case Elem::MM: month = readNumber(2); break;
         case Elem::DD:
             day = readNumber(2);
@@ -311,6 +317,16 @@ DateParts parseDate(const QString& text, const QString& format, const Nls& nls, 
         case Elem::MI: minute = readNumber(2); break;
         case Elem::SS: second = readNumber(2); break;
         case Elem::D: readNumber(1); break;
+        case Elem::J: {
+            const int julian = readNumber(7);
+            if (julian < 1)
+                oraRaise("ORA-01854", QStringLiteral("julian date must be between 1 and 5373484"));
+            const QDate jd = QDate::fromJulianDay(julian);
+            year = jd.year();
+            month = jd.month();
+            day = jd.day();
+            break;
+        }
         case Elem::MON:
         case Elem::MONTH: {
             const QString w = readWord();
@@ -572,7 +588,6 @@ QString formatNumber(double value, const QString& format, const Nls& nls)
 {
     auto invalid = []() { oraRaise("ORA-01481", QStringLiteral("invalid number format model")); };
     QString f = format.toUpper();
-    const int fmtLength = int(format.size());
     bool fm = false;
     if (f.startsWith(QLatin1String("FM"))) {
         fm = true;
@@ -589,6 +604,9 @@ QString formatNumber(double value, const QString& format, const Nls& nls)
         sign = Sign::Trailing;
         f.chop(1);
     }
+    const bool scientific = f.endsWith(QLatin1String("EEEE"));
+    if (scientific)
+        f.chop(4);
     if (f.isEmpty())
         invalid();
     int intDigits = 0, decDigits = 0, firstZero = -1;
@@ -606,15 +624,38 @@ QString formatNumber(double value, const QString& format, const Nls& nls)
             if (seenDecimal)
                 invalid();
             seenDecimal = true;
-        } else if (c == QLatin1Char(',') || c == QLatin1Char('G')) {
+        } else if ((c == QLatin1Char(',') || c == QLatin1Char('G')) && !scientific) {
             if (seenDecimal || intDigits == 0)
                 invalid();
         } else {
             invalid();
         }
     }
-    if (intDigits + decDigits == 0)
+    if (intDigits + decDigits == 0 || (scientific && (intDigits == 0 || sign != Sign::Default)))
         invalid();
+    // A number that does not fit fills the field's width (digits,
+    // separators, exponent and one place for the sign) with '#'.
+    const int fieldWidth = int(f.size()) + (scientific ? 4 : 0) + 1;
+
+    if (scientific) {
+        // One digit before the decimal character, the exponent in two digits at least.
+        Dec d = roundDigits(toDec(value), 1 + decDigits);
+        const bool negative = d.negative && !d.digits.isEmpty();
+        const int exponent = d.digits.isEmpty() ? 0 : d.exp - 1;
+        const QString digits = d.digits.leftJustified(1 + decDigits, QLatin1Char('0'));
+        QString out = negative ? QStringLiteral("-") : (sign == Sign::Leading ? QStringLiteral("+") : QString());
+        if (!negative && sign == Sign::Default && !fm)
+            out = QStringLiteral(" ");
+        out += digits.left(1);
+        if (seenDecimal)
+            out += (f.contains(QLatin1Char('D')) ? nls.decimal : QLatin1Char('.')) + digits.mid(1);
+        out += QStringLiteral("E") + (exponent < 0 ? QLatin1Char('-') : QLatin1Char('+')) + QString::asprintf("%02d", std::abs(exponent));
+        if (sign == Sign::Trailing)
+            out += negative ? QLatin1Char('-') : QLatin1Char('+');
+        else if (sign == Sign::Minus)
+            out += negative ? QLatin1Char('-') : QLatin1Char(' ');
+        return fm ? out.trimmed() : out;
+    }
 
     Dec d = roundAt(toDec(value), decDigits);
     QString intPart = d.exp > 0 ? d.digits.left(d.exp).leftJustified(d.exp, QLatin1Char('0')) : QString();
@@ -627,7 +668,7 @@ QString formatNumber(double value, const QString& format, const Nls& nls)
     const bool negative = d.negative && !d.digits.isEmpty();
 
     if (intPart.size() > intDigits)
-        return QString(fmtLength + 1, QLatin1Char('#'));
+        return QString(fieldWidth, QLatin1Char('#'));
 
     // Integer area, right to left.
     QString intOut(intDigits, QLatin1Char(' '));
@@ -691,8 +732,13 @@ QString formatNumber(double value, const QString& format, const Nls& nls)
     case Sign::Trailing: out = body + (negative ? QLatin1Char('-') : QLatin1Char('+')); break;
     case Sign::Minus: out = body + (negative ? QLatin1Char('-') : QLatin1Char(' ')); break;
     }
-    if (fm)
+    if (fm) {
         out = out.trimmed();
+        // Zero in fill mode keeps its units digit: "0," rather than ",".
+        if (!negative && intPart.isEmpty() && intDigits > 0 && fracPart.count(QLatin1Char('0')) == fracPart.size()
+            && (out.isEmpty() || !out[0].isDigit()))
+            out.prepend(QLatin1Char('0'));
+    }
     return out;
 }
 

@@ -222,9 +222,8 @@ Catalog readCatalog(pg_conn* conn)
         CatalogTable& t = catalog.tables[key];
         t.sqlRef = ref;
         t.isView = *PQgetvalue(r, row, 2) == 'v';
-        CatalogColumn c;
-        c.name = QString::fromUtf8(PQgetvalue(r, row, 3)).toUpper();
-        c.kind = kindOfPgType(QByteArray(PQgetvalue(r, row, 4)));
+        const QByteArray type(PQgetvalue(r, row, 4));
+        const CatalogColumn c = declaredColumn(QString::fromUtf8(PQgetvalue(r, row, 3)).toUpper(), QString::fromUtf8(type), kindOfPgType(type));
         t.columns.push_back(c);
         if (QByteArray(PQgetvalue(r, row, 5)) == "1")
             t.key = c.name;

@@ -1,6 +1,7 @@
 #include "platform/server/PgServer.h"
 
 #include "platform/server/Auth.h"
+#include "platform/server/PgAdmin.h"
 #include "platform/server/PgCluster.h"
 #include "platform/server/PgCopy.h"
 #include "platform/server/PgSchema.h"
@@ -10,6 +11,7 @@
 #include "platform/core/Errors.h"
 #include "platform/core/Secrets.h"
 #include "platform/db/Params.h"
+#include "platform/db/Reconnect.h"
 #include "platform/db/drivers/PgDriver.h"
 
 #include <QDir>
@@ -23,8 +25,6 @@ namespace server::pg {
 
 namespace {
 
-const char* const ownerRole = "korva_owner";
-const char* const usersRole = "korva_users";
 
 // The tables' policy: the session's role mark exists (korva_auth.papel_habilitado,
 // postgres/auth.sql, asks the same). Written into the policy rather than
@@ -42,57 +42,12 @@ const char* const roleMarkCheck =
     " AND c.relname OPERATOR(pg_catalog.=) 'korva_papel_habilitado'"
     " AND pg_catalog.pg_get_userbyid(c.relowner) OPERATOR(pg_catalog.=) 'korva_owner') IS NOT NULL";
 
-QString literal(const QString& text)
-{
-    return QLatin1Char('\'') + QString(text).replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
-}
-
-QString ident(const QString& name)
-{
-    return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
-}
-
-std::unique_ptr<db::PgDriver> connectAs(const QString& uri, const QString& user, const QString& password)
-{
-    db::ParamList params;
-    params.setValue(QStringLiteral("SERVER NAME"), uri);
-    if (!user.isEmpty())
-        params.setValue(QStringLiteral("USER NAME"), user);
-    if (!password.isEmpty())
-        params.setValue(QStringLiteral("PASSWORD"), password);
-    return db::PgDriver::open(params);
-}
-
 // The URI with another database name.
 QString withDatabase(const QString& uri, const QString& database)
 {
     QUrl url(uri);
     url.setPath(QLatin1Char('/') + database);
     return url.toString(QUrl::FullyEncoded);
-}
-
-// A login role's password as the SCRAM verifier the server keeps: the clear
-// password never travels in a statement.
-QString verifier(db::PgDriver& admin, const QString& user, const QString& password)
-{
-    QByteArray pw = password.toUtf8();
-    char* v = PQencryptPasswordConn(admin.handle(), pw.constData(), user.toUtf8().constData(), "scram-sha-256");
-    pw.fill('\0');
-    if (!v)
-        throw core::Error(QStringLiteral("Não foi possível cifrar a senha de %1: %2").arg(user, QString::fromUtf8(PQerrorMessage(admin.handle())).trimmed()));
-    const QString out = QString::fromLatin1(v);
-    PQfreemem(v);
-    return out;
-}
-
-void addUser(db::PgDriver& admin, const QString& user, const QString& password, const QList<qint64>& companies)
-{
-    admin.exec(QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD %2 IN ROLE %3")
-                   .arg(ident(user), literal(verifier(admin, user, password)), QString::fromLatin1(usersRole)));
-    admin.exec(QStringLiteral("ALTER ROLE %1 SET search_path = korva_rt").arg(ident(user)));
-    for (qint64 c : companies)
-        admin.exec(QStringLiteral("INSERT INTO \"KORVA\".\"USUARIO_EMPRESA\" (\"USUARIO\", \"CODIGO_EMPRESA\") VALUES (%1, %2)")
-                       .arg(literal(user), QString::number(c)));
 }
 
 // Users who may see only some of the companies.
@@ -109,7 +64,7 @@ void refuseTaken(db::PgDriver& admin, const CreateOptions& options)
             roles << QString::fromLatin1(user.first);
     QStringList quoted;
     for (const QString& r : roles)
-        quoted << literal(r);
+        quoted << sqlLiteral(r);
     auto names = [&](const QString& sql) {
         QStringList out;
         auto st = admin.prepare(sql);
@@ -120,9 +75,9 @@ void refuseTaken(db::PgDriver& admin, const CreateOptions& options)
         }
         return out;
     };
-    QStringList ours = {literal(QStringLiteral("korva_rt")), literal(QStringLiteral("korva_auth"))};
+    QStringList ours = {sqlLiteral(QStringLiteral("korva_rt")), sqlLiteral(QStringLiteral("korva_auth"))};
     for (const QString& schema : schemaNames())
-        ours << literal(schema);
+        ours << sqlLiteral(schema);
     const QStringList schemas =
         names(QStringLiteral("SELECT nspname::text FROM pg_namespace WHERE nspname IN (%1) ORDER BY 1").arg(ours.join(QStringLiteral(", "))));
     if (!schemas.isEmpty())
@@ -152,10 +107,10 @@ Loaded load(db::PgDriver& admin, const QString& uri, const CreateOptions& option
     admin.exec(QStringLiteral("CREATE ROLE %1 NOLOGIN; CREATE ROLE %2 NOLOGIN").arg(QString::fromLatin1(ownerRole), QString::fromLatin1(usersRole)));
     admin.exec(QStringLiteral("CREATE SCHEMA korva_rt AUTHORIZATION %1; CREATE SCHEMA korva_auth AUTHORIZATION %1").arg(QString::fromLatin1(ownerRole)));
     for (const QString& s : schemaNames())
-        admin.exec(QStringLiteral("CREATE SCHEMA %1 AUTHORIZATION %2").arg(ident(s), QString::fromLatin1(ownerRole)));
+        admin.exec(QStringLiteral("CREATE SCHEMA %1 AUTHORIZATION %2").arg(sqlIdent(s), QString::fromLatin1(ownerRole)));
     admin.exec(QStringLiteral("CREATE EXTENSION IF NOT EXISTS pgcrypto SCHEMA korva_auth"));
     // The runtime's text makes sure of its schema itself, which asks for the right to create one.
-    admin.exec(QStringLiteral("GRANT CREATE ON DATABASE %1 TO %2").arg(ident(QString::fromUtf8(PQdb(admin.handle()))), QString::fromLatin1(ownerRole)));
+    admin.exec(QStringLiteral("GRANT CREATE ON DATABASE %1 TO %2").arg(sqlIdent(QString::fromUtf8(PQdb(admin.handle()))), QString::fromLatin1(ownerRole)));
 
     // The objects belong to the owner role, which the users are not.
     admin.exec(QStringLiteral("SET ROLE %1; SET search_path = korva_rt").arg(QString::fromLatin1(ownerRole)));
@@ -173,7 +128,7 @@ Loaded load(db::PgDriver& admin, const QString& uri, const CreateOptions& option
         }
     }
     admin.exec(QStringLiteral("RESET ROLE; RESET search_path"));
-    admin.exec(QStringLiteral("REVOKE CREATE ON DATABASE %1 FROM %2").arg(ident(QString::fromUtf8(PQdb(admin.handle()))), QString::fromLatin1(ownerRole)));
+    admin.exec(QStringLiteral("REVOKE CREATE ON DATABASE %1 FROM %2").arg(sqlIdent(QString::fromUtf8(PQdb(admin.handle()))), QString::fromLatin1(ownerRole)));
 
     admin.exec(QStringLiteral("INSERT INTO \"KORVA\".\"PARAMETRO_SERVIDOR\" (\"NOME\", \"VALOR\") VALUES ('VERSAO_ESQUEMA', '1')"));
     QList<qint64> companies;
@@ -183,9 +138,9 @@ Loaded load(db::PgDriver& admin, const QString& uri, const CreateOptions& option
         sink.finish();
         companies = summary.companies;
         admin.exec(QStringLiteral("INSERT INTO \"KORVA\".\"PARAMETRO_SERVIDOR\" (\"NOME\", \"VALOR\") VALUES ('SEMENTE', %1), ('NOTAS', %2)")
-                       .arg(literal(QString::number(options.seed)), literal(QString::number(options.invoices))));
+                       .arg(sqlLiteral(QString::number(options.seed)), sqlLiteral(QString::number(options.invoices))));
     }
-    addUser(admin, out.demo.user, out.demo.password, companies);
+    addLoginUser(admin, out.demo.user, out.demo.password, companies);
     if (options.demoData) {
         for (const auto& [name, list] : demoUsers) {
             core::DeploymentSettings s = out.demo;
@@ -195,7 +150,7 @@ Loaded load(db::PgDriver& admin, const QString& uri, const CreateOptions& option
             for (qint64 c : list)
                 if (companies.contains(c))
                     granted << c;
-            addUser(admin, s.user, s.password, granted);
+            addLoginUser(admin, s.user, s.password, granted);
             out.others.push_back(s);
         }
     }
@@ -204,8 +159,8 @@ Loaded load(db::PgDriver& admin, const QString& uri, const CreateOptions& option
     // the role check of every table's policy; korva_auth's tables stay closed.
     QStringList grants;
     for (const QString& s : schemaNames())
-        grants << QStringLiteral("GRANT USAGE ON SCHEMA %1 TO %2").arg(ident(s), QString::fromLatin1(usersRole))
-               << QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA %1 TO %2").arg(ident(s), QString::fromLatin1(usersRole));
+        grants << QStringLiteral("GRANT USAGE ON SCHEMA %1 TO %2").arg(sqlIdent(s), QString::fromLatin1(usersRole))
+               << QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA %1 TO %2").arg(sqlIdent(s), QString::fromLatin1(usersRole));
     grants << QStringLiteral("GRANT USAGE ON SCHEMA korva_rt, korva_auth TO %1").arg(QString::fromLatin1(usersRole))
            << QStringLiteral("GRANT SELECT ON korva_rt.\"DUAL\" TO %1").arg(QString::fromLatin1(usersRole))
            << QStringLiteral("REVOKE ALL ON ALL TABLES IN SCHEMA korva_auth FROM PUBLIC");
@@ -269,7 +224,7 @@ QString deploymentUri(const QString& dir)
     return core::DeploymentSettings::load(QDir(dir).filePath(QString::fromLatin1(core::DeploymentSettings::fileName))).server;
 }
 
-core::DeploymentSettings createCluster(const QString& dir, const CreateOptions& options)
+core::DeploymentSettings createCluster(const QString& dir, const CreateOptions& options, const Listen& listen)
 {
     if (dir.trimmed().isEmpty())
         throw core::Error(QStringLiteral("Informe a pasta do banco de dados."));
@@ -282,7 +237,8 @@ core::DeploymentSettings createCluster(const QString& dir, const CreateOptions& 
     core::DeploymentSettings admin;
     admin.user = QString::fromLatin1(adminUserName);
     admin.password = auth::randomSecret(24);
-    initCluster(build, admin.user, admin.password);
+    initCluster(build, admin.user, admin.password, listen);
+    const int port = listen.enabled() ? listen.port : 5432;
     startCluster(build);
     Loaded loaded;
     try {
@@ -293,7 +249,7 @@ core::DeploymentSettings createCluster(const QString& dir, const CreateOptions& 
             maintenance->exec(QStringLiteral("REVOKE ALL ON DATABASE korva FROM PUBLIC"));
         }
         auto conn = connectAs(buildUri, admin.user, admin.password);
-        loaded = load(*conn, clusterUri(target), options);
+        loaded = load(*conn, clusterUri(target, port), options);
         conn->exec(QStringLiteral("GRANT CONNECT, TEMPORARY ON DATABASE korva TO korva_users, korva_owner"));
         conn.reset();
         stopCluster(build);
@@ -304,7 +260,7 @@ core::DeploymentSettings createCluster(const QString& dir, const CreateOptions& 
         }
         throw;
     }
-    admin.server = clusterUri(target);
+    admin.server = clusterUri(target, port);
     admin.rolePassword = loaded.demo.rolePassword;
     writeSettings(build, loaded);
     admin.save(QDir(build).filePath(QString::fromLatin1(adminSettingsFile)));
@@ -325,9 +281,15 @@ core::DeploymentSettings createAt(const QString& url, const QString& dir, const 
     refuseTaken(*conn, options);
     Loaded loaded = load(*conn, url, options);
     const QString database = QString::fromUtf8(PQdb(conn->handle()));
-    conn->exec(QStringLiteral("GRANT CONNECT, TEMPORARY ON DATABASE %1 TO korva_users, korva_owner").arg(ident(database)));
+    conn->exec(QStringLiteral("GRANT CONNECT, TEMPORARY ON DATABASE %1 TO korva_users, korva_owner").arg(sqlIdent(database)));
     conn.reset();
     writeSettings(staging.path(), loaded);
+    // The administrator's connection, for the user commands: the address
+    // only (its password stays in libpq's password file) and the role's.
+    core::DeploymentSettings admin;
+    admin.server = url;
+    admin.rolePassword = loaded.demo.rolePassword;
+    admin.save(QDir(staging.path()).filePath(QString::fromLatin1(adminSettingsFile)));
     staging.commit();
     return loaded.demo;
 }
@@ -341,7 +303,17 @@ bool isServer(const QString& server)
 std::shared_ptr<db::Connection> connect(const QString& server, const QString& user, const QString& password)
 {
     const bool uri = server.startsWith(QLatin1String("postgresql://")) || server.startsWith(QLatin1String("postgres://"));
-    PgSession session = connectSession(uri ? server : deploymentUri(server), user, password);
+    PgSession session;
+    try {
+        session = connectSession(uri ? server : deploymentUri(server), user, password);
+    } catch (const core::DatabaseError& e) {
+        // A private cluster with no server process: say so, and how to start it.
+        if (uri || e.code() != QLatin1String("ORA-12541") || !isCluster(server)
+            || QFileInfo::exists(QDir(dataDir(server)).filePath(QStringLiteral("postmaster.pid"))))
+            throw;
+        const QString dir = QFileInfo(server).absoluteFilePath();
+        throw core::DatabaseError(e.code(), e.message() + QStringLiteral("\nO servidor PostgreSQL de %1 está parado; inicie-o com: korva-server start %1").arg(dir));
+    }
     // Translations are kept by text, then by the parameters' types, as the
     // embedded server keeps them: a report reopens its statements often.
     struct State {
@@ -368,7 +340,17 @@ std::shared_ptr<db::Connection> connect(const QString& server, const QString& us
         state->translations[text].insert(key, out);
         return out;
     };
-    return std::make_shared<db::Connection>(std::move(session.driver), translator);
+    auto connection = std::make_shared<db::Connection>(std::move(session.driver), translator);
+    // A session lost to a restart or to the administrator logs in again with
+    // the same parameters and gets its session tables back.
+    db::setReopen(
+        *connection, [](db::Driver& d) { return static_cast<db::PgDriver&>(d).connectionLost(); },
+        [](db::Driver& lost) -> std::unique_ptr<db::Driver> {
+            std::unique_ptr<db::PgDriver> fresh = static_cast<db::PgDriver&>(lost).reopen();
+            fresh->exec(sessionDdl());
+            return fresh;
+        });
+    return connection;
 }
 
 PgSession connectSession(const QString& uri, const QString& user, const QString& password)

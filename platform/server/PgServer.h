@@ -10,6 +10,7 @@
 #include "platform/core/DeploymentSettings.h"
 #include "platform/db/Connection.h"
 #include "platform/server/Dialect.h"
+#include "platform/server/PgCluster.h"
 #include "platform/server/Server.h"
 
 #include <QString>
@@ -32,7 +33,8 @@ QString deploymentUri(const QString& dir);
 // demo user's to dir/notaentrada.ini, the other demo users' to
 // dir/users/NAME.ini, the superuser's to dir/admin.ini (all owner-only).
 // Returns the demo user's settings.
-core::DeploymentSettings createCluster(const QString& dir, const CreateOptions& options = {});
+// With listen enabled, the cluster also listens on TCP over TLS (PgCluster.h).
+core::DeploymentSettings createCluster(const QString& dir, const CreateOptions& options = {}, const Listen& listen = {});
 
 // Loads the schema, packages, users and demo rows into the existing database
 // url names (its password, if any, from libpq's password file or

@@ -99,9 +99,9 @@ std::vector<CatalogColumn> tableColumns(sqlite3* db, const QString& schema, cons
     const QByteArray sql = QStringLiteral("PRAGMA %1.table_info(%2)").arg(quote(schema), quote(table)).toUtf8();
     if (sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr) == SQLITE_OK) {
         while (sqlite3_step(st) == SQLITE_ROW) {
-            CatalogColumn c;
-            c.name = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1))).toUpper();
-            c.kind = kindOfDeclaredType(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 2))));
+            const QString declared = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 2)));
+            const CatalogColumn c = declaredColumn(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1))).toUpper(),
+                                                   declared, kindOfDeclaredType(declared));
             if (sqlite3_column_int(st, 5) > 0)
                 keyColumns << c.name;
             cols.push_back(c);
@@ -277,12 +277,13 @@ std::shared_ptr<db::Connection> connect(const QString& dir, const QString& user,
         sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
         sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
         schema::attachAll(db, dir, false);
-        schema::exec(db, QStringLiteral("PRAGMA temp_store = MEMORY"));
-        // Up to 128 MiB of pages per schema, taken only as pages are read: a
-        // year of 100,000 invoices (about 65 MB of materials schema) is read
-        // from disk once instead of again for every pass a report makes.
+        // Sorts and groupings larger than the cache go to temporary files,
+        // so a year's report takes no more memory than a month's.
+        schema::exec(db, QStringLiteral("PRAGMA temp_store = FILE"));
+        // Up to 8 MiB of pages per schema: what a report reads again soon
+        // stays; the rest comes back from the system's file cache.
         for (const QString& s : schemaNames()) {
-            schema::exec(db, QStringLiteral("PRAGMA %1.cache_size = -131072").arg(quote(s)));
+            schema::exec(db, QStringLiteral("PRAGMA %1.cache_size = -8192").arg(quote(s)));
             schema::exec(db, QStringLiteral("PRAGMA %1.synchronous = NORMAL").arg(quote(s)));
         }
 

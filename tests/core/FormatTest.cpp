@@ -60,6 +60,22 @@ INSTANTIATE_TEST_SUITE_P(
         FloatCase{"00-00", 1234, "12-34"},
         FloatCase{"", 1.5, "1,5"}));
 
+// Without a display format a value prints in the general number format: at
+// most 15 significant digits, trailing zeros dropped.
+TEST(FloatToText, GeneralNumberFormat)
+{
+    const struct {
+        double value;
+        const char* text;
+    } cases[] = {
+        {40696880.337, "40696880,337"}, {3603297.724, "3603297,724"}, {2.50, "2,5"},
+        {0.1 + 0.2, "0,3"},             {1234567890.12345678, "1234567890,12346"}, {-8156191.6586, "-8156191,6586"},
+        {100.0, "100"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(floatToText(c.value, brazil()).toStdString(), c.text) << c.value;
+}
+
 TEST(FormatFloat, MalformedPatternsDoNotCrash)
 {
     const auto s = brazil();

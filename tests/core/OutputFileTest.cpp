@@ -57,23 +57,33 @@ QString messageOf(const std::function<void()>& action)
 
 TEST(OutputFile, CommitPutsTheBytesInPlaceUnderTheTargetNameOnly)
 {
-    testsupport::TempDir dir;
-    const QString target = dir.filePath(QStringLiteral("r.pdf"));
-    {
-        OutputFile f(target);
-        EXPECT_TRUE(f.temporaryPath().startsWith(dir.path() + QStringLiteral("/.r.pdf.")));
-        EXPECT_FALSE(QFile::exists(target)) << "the target appears only at commit";
-        f.write("hello");
-        f.commit();
+    // Unnamed (this file system has O_TMPFILE) and named, as where it has none.
+    for (const bool unnamed : {true, false}) {
+        OutputFile::setUnnamedTemporaries(unnamed);
+        testsupport::TempDir dir;
+        const QString target = dir.filePath(QStringLiteral("r.pdf"));
+        {
+            OutputFile f(target);
+            if (unnamed) {
+                EXPECT_TRUE(f.temporaryPath().isEmpty());
+                EXPECT_TRUE(entries(dir.path()).isEmpty()) << "nothing in the folder while writing";
+            } else {
+                EXPECT_TRUE(f.temporaryPath().startsWith(dir.path() + QStringLiteral("/.r.pdf.")));
+            }
+            EXPECT_FALSE(QFile::exists(target)) << "the target appears only at commit";
+            f.write("hello");
+            f.commit();
+        }
+        EXPECT_EQ(contents(target), QByteArray("hello")) << unnamed;
+        EXPECT_EQ(entries(dir.path()), QStringList{QStringLiteral("r.pdf")}) << unnamed;
+        // Made as any new file is, not owner-only like the temporary.
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &st), 0);
+        EXPECT_EQ(int(st.st_mode & 0777), int(0666 & ~mask)) << unnamed;
     }
-    EXPECT_EQ(contents(target), QByteArray("hello"));
-    EXPECT_EQ(entries(dir.path()), QStringList{QStringLiteral("r.pdf")});
-    // Made as any new file is, not owner-only like the temporary.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    struct stat st {};
-    ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &st), 0);
-    EXPECT_EQ(int(st.st_mode & 0777), int(0666 & ~mask));
+    OutputFile::setUnnamedTemporaries(true);
 }
 
 TEST(OutputFile, PlantedLinksAreNeverWrittenThrough)
@@ -177,30 +187,35 @@ TEST(OutputFile, TheSystemsReasonIsSaidInPortuguese)
     EXPECT_TRUE(core::systemReason(12345).contains(QStringLiteral("12345")));
 }
 
-TEST(OutputFile, AFailedWriteSaysWhyAndLeavesNothing)
+TEST(OutputFile, AFileSizeLimitFailsTheWriteWithItsReasonAndLeavesNothing)
 {
-    testsupport::TempDir dir;
-    const QString target = dir.filePath(QStringLiteral("grande.json"));
-    // A file-size limit fails the write as a full disk would, with its own reason.
-    const auto [mensagem, status] = inChild([&](int out) {
-        ::signal(SIGXFSZ, SIG_IGN);
-        struct rlimit limite {4096, 4096};
-        ::setrlimit(RLIMIT_FSIZE, &limite);
-        const QString m = messageOf([&] {
-            OutputFile f(target);
-            f.write(QByteArray(100000, 'x'));
-            f.commit();
+    // The process does not ignore SIGXFSZ itself: the output file must, or
+    // the limit ends it silently in the middle of the write.
+    for (const bool unnamed : {true, false}) {
+        testsupport::TempDir dir;
+        const QString target = dir.filePath(QStringLiteral("grande.json"));
+        const auto [mensagem, status] = inChild([&](int out) {
+            ::signal(SIGXFSZ, SIG_DFL);
+            OutputFile::setUnnamedTemporaries(unnamed);
+            struct rlimit limite {4096, 4096};
+            ::setrlimit(RLIMIT_FSIZE, &limite);
+            const QString m = messageOf([&] {
+                OutputFile f(target);
+                f.write(QByteArray(100000, 'x'));
+                f.commit();
+            });
+            const QByteArray utf8 = m.toUtf8();
+            ::write(out, utf8.constData(), size_t(utf8.size()));
         });
-        const QByteArray utf8 = m.toUtf8();
-        ::write(out, utf8.constData(), size_t(utf8.size()));
-    });
-    EXPECT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(QString::fromUtf8(mensagem), QStringLiteral("Não foi possível gravar o arquivo \"%1\": o arquivo ficaria maior do que o sistema permite").arg(target));
-    EXPECT_TRUE(entries(dir.path()).isEmpty()) << entries(dir.path()).join(QLatin1Char(' ')).toStdString();
+        EXPECT_TRUE(WIFEXITED(status)) << unnamed << (WIFSIGNALED(status) ? " signal " : " ") << WTERMSIG(status);
+        EXPECT_EQ(QString::fromUtf8(mensagem), QStringLiteral("Não foi possível gravar o arquivo \"%1\": o arquivo ficaria maior do que o sistema permite").arg(target));
+        EXPECT_TRUE(entries(dir.path()).isEmpty()) << entries(dir.path()).join(QLatin1Char(' ')).toStdString();
+    }
 }
 
 TEST(OutputFile, TerminationBySignalLeavesNoTemporary)
 {
+    // Named temporaries: the handler removes them on SIGTERM and SIGINT.
     for (int sinal : {SIGTERM, SIGINT}) {
         testsupport::TempDir dir;
         const QString target = dir.filePath(QStringLiteral("r.pdf"));
@@ -208,6 +223,7 @@ TEST(OutputFile, TerminationBySignalLeavesNoTemporary)
             [&](int out) {
                 // A shell starts background jobs with SIGINT ignored; the test's own may be too.
                 ::signal(sinal, SIG_DFL);
+                OutputFile::setUnnamedTemporaries(false);
                 OutputFile f(target);
                 f.write("partial");
                 ::write(out, "w", 1);
@@ -223,5 +239,32 @@ TEST(OutputFile, TerminationBySignalLeavesNoTemporary)
         EXPECT_TRUE(WIFSIGNALED(status)) << sinal;
         EXPECT_EQ(WTERMSIG(status), sinal) << "the signal still ends the process";
         EXPECT_TRUE(entries(dir.path()).isEmpty()) << sinal << ": " << entries(dir.path()).join(QLatin1Char(' ')).toStdString();
+    }
+}
+
+TEST(OutputFile, AnUnnamedTemporaryIsLeftByNoEndingNotEvenSigkill)
+{
+    for (int sinal : {SIGKILL, SIGTERM}) {
+        testsupport::TempDir dir;
+        const QString target = dir.filePath(QStringLiteral("r.pdf"));
+        write(target, "old");
+        const auto [nada, status] = inChild(
+            [&](int out) {
+                ::signal(sinal, SIG_DFL);
+                OutputFile f(target);
+                f.write(QByteArray(1 << 20, 'p'));
+                ::write(out, "w", 1);
+                for (;;)
+                    ::pause();
+            },
+            [&](pid_t pid, int in) {
+                char c;
+                ASSERT_EQ(::read(in, &c, 1), 1);
+                EXPECT_EQ(entries(dir.path()), QStringList{QStringLiteral("r.pdf")}) << "nothing beside the target while writing";
+                ::kill(pid, sinal);
+            });
+        EXPECT_TRUE(WIFSIGNALED(status)) << sinal;
+        EXPECT_EQ(entries(dir.path()), QStringList{QStringLiteral("r.pdf")}) << sinal;
+        EXPECT_EQ(contents(target), QByteArray("old")) << sinal;
     }
 }

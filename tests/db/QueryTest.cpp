@@ -159,6 +159,55 @@ TEST_F(QueryTest, MasterDetailFollowsTheMasterRow)
     EXPECT_EQ(detail->recordCount(), 2);
 }
 
+// A detail that follows its master runs again only when it is read, once,
+// for the master's row at that moment; nobody reading it, it runs nothing.
+// A detail of the detail follows the same way.
+TEST_F(QueryTest, MasterDetailRunsTheDetailOnlyWhenRead)
+{
+    db.exec(QStringLiteral("create table part(item_id integer, label text)"));
+    db.exec(QStringLiteral("insert into part values (1,'a1'),(1,'a2'),(2,'b1'),(3,'c1')"));
+    db.exec(QStringLiteral("create table note(label text, body text)"));
+    db.exec(QStringLiteral("insert into note values ('a1','first'),('b1','second'),('c1','third')"));
+    auto master = db.query(QStringLiteral("select id ITEM_ID from item order by id"));
+    db::DataSource source(master.get());
+    auto detail = db.query(QStringLiteral("select label LABEL from part where item_id = :ITEM_ID order by label"));
+    detail->setMasterSource(&source);
+    db::DataSource detailSource(detail.get());
+    auto notes = db.query(QStringLiteral("select body from note where label = :LABEL"));
+    notes->setMasterSource(&detailSource);
+    QList<qint64> opened;
+    detail->beforeOpen = [&](db::DataSet&) { opened << master->fieldByName(QStringLiteral("ITEM_ID")).asInteger(); };
+    master->open();
+    detail->open();
+    notes->open();
+    EXPECT_EQ(opened, (QList<qint64>{1}));
+
+    master->next();
+    master->next();
+    EXPECT_TRUE(detail->active());
+    EXPECT_TRUE(detail->refreshPending());
+    EXPECT_EQ(opened, (QList<qint64>{1})) << "moving the master ran the detail";
+    // The detail of the detail reads its master first: both run once, on row 3.
+    EXPECT_EQ(notes->fieldByName(QStringLiteral("body")).asString(), QStringLiteral("third"));
+    EXPECT_EQ(opened, (QList<qint64>{1, 3}));
+    EXPECT_EQ(detail->fieldByName(QStringLiteral("LABEL")).asString(), QStringLiteral("c1"));
+    EXPECT_EQ(opened, (QList<qint64>{1, 3}));
+
+    // Closed and opened again after the master moved: one run, not two.
+    master->first();
+    detail->close();
+    EXPECT_FALSE(detail->refreshPending());
+    detail->open();
+    EXPECT_EQ(opened, (QList<qint64>{1, 3, 1}));
+    EXPECT_EQ(detail->recordCount(), 2);
+
+    // A failing run is the read's failure, and leaves the detail closed.
+    db.exec(QStringLiteral("drop table part"));
+    master->next();
+    EXPECT_THROW(detail->isEmpty(), core::DatabaseError);
+    EXPECT_FALSE(detail->active());
+}
+
 TEST_F(QueryTest, ExecSqlRunsEveryStatementOfABlock)
 {
     auto q = db.query(QStringLiteral("insert into item(id, name) values (:id, 'x'); update item set name = 'y' where id = :id;"));

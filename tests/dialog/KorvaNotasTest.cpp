@@ -32,15 +32,20 @@ struct Resultado {
 
 std::unique_ptr<fixtures::DemoDatabase> s_db;
 
-Resultado korvaNotas(const QStringList& argumentos)
+QProcessEnvironment ambiente()
 {
-    QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     // The settings are the database folder's own, whatever the shell says.
     env.remove(QStringLiteral("NOTAS_SETTINGS"));
     env.remove(QStringLiteral("NOTAS_DEMO_DB"));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    p.setProcessEnvironment(env);
+    return env;
+}
+
+Resultado korvaNotas(const QStringList& argumentos)
+{
+    QProcess p;
+    p.setProcessEnvironment(ambiente());
     p.start(QStringLiteral(KORVA_NOTAS), argumentos);
     EXPECT_TRUE(p.waitForFinished(120000)) << argumentos.join(QLatin1Char(' ')).toStdString();
     Resultado r;
@@ -532,4 +537,34 @@ TEST_F(KorvaNotasTest, UsageErrorsExit2)
     const Resultado arquivoRuim = korvaNotas({QStringLiteral("--arquivo"), tmp.filePath(QStringLiteral("a.raf")),
                                               QStringLiteral("--saida"), pdf});
     EXPECT_EQ(arquivoRuim.codigo, 1) << "a missing archive is no usage error";
+}
+
+// On a terminal the progress is one line redrawn in place with the pages and
+// rows and their rates; into a pipe (a log) it stays plain lines, no bar.
+TEST_F(KorvaNotasTest, DrawsAProgressBarOnATerminalAndPlainLinesElsewhere)
+{
+    const QString script = QStandardPaths::findExecutable(QStringLiteral("script"));
+    ASSERT_FALSE(script.isEmpty()) << "util-linux script is needed";
+    const QString arquivo = tmp.filePath(QStringLiteral("itens.pdf"));
+    const QStringList argumentos = base() + QStringList{QStringLiteral("--tipo"), QStringLiteral("itens"),
+                                                        QStringLiteral("--saida"), arquivo};
+    // script gives the program a terminal for its output.
+    QProcess p;
+    p.setProcessEnvironment(ambiente());
+    p.start(script, {QStringLiteral("-qec"), QStringLiteral(KORVA_NOTAS) + QLatin1Char(' ') + argumentos.join(QLatin1Char(' ')),
+                     QStringLiteral("/dev/null")});
+    ASSERT_TRUE(p.waitForFinished(120000));
+    EXPECT_EQ(p.exitCode(), 0);
+    const QString terminal = QString::fromUtf8(p.readAllStandardOutput());
+    static const QRegularExpression barra(
+        QStringLiteral("\\rkorva-notas: \\[[ <=>]{20}\\] \\d+ páginas \\([\\d.]+/s\\), [\\d.]+ linhas \\([\\d.]+/s\\)"));
+    EXPECT_TRUE(barra.match(terminal).hasMatch()) << terminal.toStdString();
+    EXPECT_TRUE(terminal.contains(QStringLiteral("%1: ").arg(arquivo))) << terminal.toStdString();
+
+    const Resultado r = korvaNotas(argumentos);
+    ASSERT_EQ(r.codigo, 0) << r.erros.toStdString();
+    EXPECT_FALSE(r.erros.contains(QLatin1Char('\r'))) << r.erros.toStdString();
+    EXPECT_FALSE(barra.match(r.erros).hasMatch());
+    for (const QString& linha : r.erros.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        EXPECT_TRUE(linha.endsWith(QStringLiteral("páginas geradas..."))) << linha.toStdString();
 }

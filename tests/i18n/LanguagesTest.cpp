@@ -20,7 +20,9 @@
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
 #include "platform/db/Session.h"
+#include "module/reportui/PainelLocalizar.h"
 #include "platform/report/Layout.h"
+#include "platform/report/ProgressWindow.h"
 #include "platform/report/Report.h"
 #include "platform/server/Server.h"
 #include "platform/server/Testing.h"
@@ -327,6 +329,28 @@ TEST_P(Idiomas, EveryWindowShowsTheLanguageWhole)
         ASSERT_TRUE(QTest::qWaitForWindowExposed(preview->PopupMenu1));
         confere(preview->PopupMenu1);
         preview->PopupMenu1->close();
+
+        // The find box open, its messages in the status line.
+        preview->Localizar1->trigger();
+        ASSERT_TRUE(preview->P_Localizar->isVisible());
+        QTest::keyClicks(preview->P_Localizar->E_Texto, QStringLiteral("zzzz"));
+        QTest::keyClick(preview->P_Localizar->E_Texto, Qt::Key_Return);
+        confere(preview);
+        preview->P_Localizar->E_Texto->setText(QStringLiteral("Notas"));
+        QTest::keyClick(preview->P_Localizar->E_Texto, Qt::Key_Return);
+        QTest::keyClick(preview->P_Localizar->E_Texto, Qt::Key_F3);
+        confere(preview);
+
+        // The progress window of long work, as it shows after half a second.
+        {
+            report::ProgressWindow progresso(preview, QCoreApplication::translate("report", "Gerando páginas - %1").arg(nome));
+            for (int i = 0; !progresso.window() && i < 300; ++i) {
+                progresso.pagesMade(i);
+                QTest::qWait(5);
+            }
+            ASSERT_NE(progresso.window(), nullptr);
+            confere(progresso.window());
+        }
         preview->close();
     });
     d.B_Visualiza->click();
@@ -349,7 +373,7 @@ TEST_P(Idiomas, EveryWindowShowsTheLanguageWhole)
     d.B_Visualiza->click();
 
     EXPECT_TRUE(m_modal.waitForAll());
-    EXPECT_EQ(m_janelas, 10);
+    EXPECT_EQ(m_janelas, 13);
     EXPECT_GT(m_textos, 100);
     semFalhas();
 }

@@ -14,6 +14,7 @@
 #include "support/ChildProcess.h"
 #include "support/Planilha.h"
 #include "support/QtApp.h"
+#include "support/Recalculo.h"
 #include "support/TempDir.h"
 
 #include <QDir>
@@ -374,11 +375,90 @@ TEST_F(PlanilhaNotasTest, InvoicesTakingTurnsCountOnce)
     for (int linha = 4; linha <= 6; ++linha)
         series << f.linha(linha).at(f.coluna(QStringLiteral("Série")));
     ASSERT_EQ(series, (QStringList{"1", "2", "1"})) << "the invoices of number 9 take turns";
+    QStringList linhasNaNota;
+    for (int linha = 4; linha <= 6; ++linha)
+        linhasNaNota << f.linha(linha).at(f.coluna(QStringLiteral("Linha na nota")));
+    EXPECT_EQ(linhasNaNota, (QStringList{"1", "1", "2"})) << "numbered by each invoice's own key";
     EXPECT_DOUBLE_EQ(f.numero(7, QStringLiteral("Valor Total")), r.totalProdutos());
     const Folha& v = folhas[2];
     ASSERT_EQ(v.nome, QStringLiteral("Vencimentos"));
     ASSERT_EQ(v.linhas.size(), 1 + 3 + 1) << "invoice 7's two instalments and invoice 9's one, once each, and the total";
     EXPECT_DOUBLE_EQ(v.numero(4, QStringLiteral("Valor")), 1300.0);
+}
+
+// The workbooks ask to be recalculated on load, so what a user sees is what
+// the formulas give: recalculated by LibreOffice, every layout's totals row
+// equals the report's figures and the database's own sums, with two invoices
+// of one day, company, supplier and number taking turns in every layout.
+TEST_F(PlanilhaNotasTest, TotalsRecalculatedByAnotherProgramEqualTheReport)
+{
+    db.material(15, QStringLiteral("Porca"), QStringLiteral("UN"));
+    const qint64 c = db.nota({.numero = 9, .serie = QStringLiteral("1"), .entrada = QDate(2026, 6, 1), .valorTotal = 300.10});
+    const qint64 d = db.nota({.numero = 9, .serie = QStringLiteral("2"), .entrada = QDate(2026, 6, 1), .valorTotal = 40.02});
+    for (const auto& [nota, material] : std::vector<std::pair<qint64, qint64>>{{c, 10}, {d, 15}, {c, 20}})
+        db.item(nota, {.material = material, .quantidade = 1.0, .quantidadeCaixa = 3.337, .valorUnitario = 1.0, .mercadoria = 1.0});
+    for (qint64 nota : {c, d}) {
+        db.tributo(nota, {.natureza = 1102, .tipoImposto = 1, .base = 10.0, .imposto = 1.8});
+        db.tributo(nota, {.natureza = 1403, .tipoImposto = 2, .base = 5.0, .imposto = 0.5});
+    }
+
+    // The database's own sums, each invoice once.
+    db::Query soma;
+    soma.setDatabase(&db.database());
+    soma.setSqlText(QStringLiteral("SELECT SUM(VALOR_TOTAL) VALOR, SUM(KORVA_MAT.CUSTO_TOTAL_NOTA(SEQUENCIAL_NOTA_ENTRADA)) CUSTO "
+                                   "FROM KORVA_MAT.NOTA_ENTRADA"));
+    soma.open();
+    const double valor = soma.fieldByName(QStringLiteral("VALOR")).asFloat();
+    const double custo = soma.fieldByName(QStringLiteral("CUSTO")).asFloat();
+    soma.close();
+    ASSERT_NEAR(valor, 1000.0 + 250.75 + 300.10 + 40.02, 1e-9);
+
+    testsupport::app();
+    RequisicaoNotas r(db.database());
+    QStringList arquivos;
+    const std::pair<int, int> pedidos[] = {{1, 0}, {0, 0}, {0, 1}, {0, 2}};
+    for (const auto& [tipo, agrupamento] : pedidos) {
+        const RelatorioAberto aberto = r.abre(ano(tipo, agrupamento));
+        const QString arquivo = tmp.filePath(QStringLiteral("relatorio-%1-%2.xlsx").arg(tipo).arg(agrupamento));
+        planilha_notas::grava(r, aberto, arquivo);
+        arquivos << arquivo;
+        if (tipo == 1) {
+            std::unique_ptr<report::ReportRun> run = aberto.layout.createRun();
+            ASSERT_GE(run->pageCount(), 1);
+        }
+    }
+    EXPECT_NEAR(r.totalProdutos(), valor, 0.005) << "the itemised report's printed total";
+
+    // A workbook whose formula was saved with a wrong value: only a real
+    // recalculation gives 6.
+    const QString controle = tmp.filePath(QStringLiteral("controle.xlsx"));
+    {
+        report::Spreadsheet xlsx(controle);
+        const int folha = xlsx.addSheet(QStringLiteral("C"));
+        xlsx.writeNumber(folha, 0, 0, 2.0);
+        xlsx.writeFormula(folha, 1, 0, QStringLiteral("=A1*3"), 0.0);
+        xlsx.commit();
+    }
+    const QStringList copias = testsupport::recalculaPlanilhas(arquivos + QStringList{controle}, tmp.filePath(QStringLiteral("recalculadas")),
+                                                               tmp.filePath(QStringLiteral("perfil")));
+    ASSERT_EQ(copias.size(), arquivos.size() + 1);
+    ASSERT_EQ(lePlanilha(copias.last()).at(0).celula(1, 0).value(QStringLiteral("value")).toDouble(), 6.0)
+        << "LibreOffice recalculated the formulas";
+
+    for (int i = 0; i < arquivos.size(); ++i) {
+        SCOPED_TRACE(arquivos[i].toStdString());
+        const QList<Folha> folhas = lePlanilha(copias[i]);
+        ASSERT_FALSE(folhas.isEmpty());
+        const Folha& f = folhas[0];
+        const int total = int(f.linhas.size()) - (i == 0 ? 1 : 3); // the tax layouts add their ICMS and IPI rows
+        ASSERT_EQ(f.linha(total).at(0), QStringLiteral("Total"));
+        EXPECT_NEAR(f.numero(total, QStringLiteral("Valor Total")), valor, 0.005);
+        EXPECT_NEAR(f.numero(total, QStringLiteral("Custo Total")), custo, 0.005);
+    }
+    // The box quantities add as the report prints them (24 of 3.337 would
+    // show the binary fault; three are enough to check the column is summed).
+    const Folha itens = lePlanilha(copias[0]).at(0);
+    EXPECT_NEAR(itens.numero(int(itens.linhas.size()) - 1, QStringLiteral("Caixas/Peças")), 3.5 + 2.0 + 1.0 + 3 * 3.337, 1e-9);
 }
 
 TEST_F(PlanilhaNotasTest, WithoutInstalmentsOrAssetsNoSheetsForThem)
@@ -517,6 +597,38 @@ TEST_F(PlanilhaNotasTest, ThePrintDialogsSpreadsheetKindWritesTheRows)
     ASSERT_EQ(folhas.size(), 2);
     EXPECT_EQ(folhas[0].linha(0).at(0), QStringLiteral("NÚMERO NOTA"));
     EXPECT_EQ(folhas[0].linhas.size(), 1 + 3 + 3);
+}
+
+// Dates go in as the sheet's own day numbers from 1 March 1900 on, and
+// through their parts before it, where the two numberings differ.
+TEST(PlanilhaDatas, DatesReadBackAsWrittenOnBothSidesOfMarch1900)
+{
+    testsupport::TempDir dir;
+    const std::pair<core::DateTime, const char*> casos[] = {
+        {core::DateTime::fromParts(1900, 1, 15), "1900-01-15 00:00"},
+        {core::DateTime::fromParts(1900, 2, 28, 18, 0), "1900-02-28 18:00"},
+        {core::DateTime::fromParts(1900, 3, 1), "1900-03-01 00:00"},
+        {core::DateTime::fromParts(2026, 3, 8, 10, 30), "2026-03-08 10:30"},
+        {core::DateTime::fromParts(2026, 12, 31), "2026-12-31 00:00"},
+    };
+    const QString arquivo = dir.filePath(QStringLiteral("datas.xlsx"));
+    {
+        report::Spreadsheet xlsx(arquivo);
+        const int folha = xlsx.addSheet(QStringLiteral("Datas"));
+        int linha = 0;
+        for (const auto& [data, texto] : casos)
+            xlsx.writeDateTime(folha, linha++, 0, data, {.numberFormat = QStringLiteral("dd/mm/yyyy hh:mm")});
+        xlsx.commit();
+    }
+    const QJsonArray linhas = testsupport::lePlanilha(arquivo)[QStringLiteral("sheets")].toArray().at(0)
+                                  .toObject()[QStringLiteral("rows")].toArray();
+    ASSERT_EQ(linhas.size(), qsizetype(std::size(casos)));
+    for (size_t i = 0; i < std::size(casos); ++i) {
+        const QJsonObject celula = linhas.at(qsizetype(i)).toArray().at(0).toObject();
+        EXPECT_EQ(celula[QStringLiteral("type")].toString(), QStringLiteral("d")) << casos[i].second;
+        EXPECT_EQ(celula[QStringLiteral("value")].toString(), QString::fromLatin1(casos[i].second));
+        EXPECT_EQ(celula[QStringLiteral("format")].toString(), QStringLiteral("dd/mm/yyyy hh:mm"));
+    }
 }
 
 } // namespace

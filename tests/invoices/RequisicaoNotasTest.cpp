@@ -230,3 +230,81 @@ TEST_F(RequisicaoNotasTest, ADatabaseErrorLeavesTheStatementClosed)
 }
 
 } // namespace
+
+namespace {
+
+// The numbers of the invoices a request lists, each once, in order.
+QStringList notasListadas(db::Query& q)
+{
+    QStringList notas;
+    for (const Linha& l : leTudo(q))
+        if (notas.isEmpty() || notas.last() != l.texto(QStringLiteral("NOTA_ENTRADA")))
+            notas << l.texto(QStringLiteral("NOTA_ENTRADA"));
+    return notas;
+}
+
+} // namespace
+
+// Entries carry a time of day: the period holds its first and last days
+// whole in every statement, and the printed period still reads as the days.
+TEST_F(RequisicaoNotasTest, ThePeriodHoldsItsLastDayWhateverTheTime)
+{
+    db.nota({.numero = 21, .entrada = QDate(2026, 2, 1), .horaEntrada = QTime(8, 0)});
+    const qint64 ultima = db.nota({.numero = 22, .entrada = QDate(2026, 2, 28), .horaEntrada = QTime(14, 30)});
+    db.tributo(ultima, {});
+    db.item(ultima, {});
+    db.nota({.numero = 23, .entrada = QDate(2026, 2, 28), .horaEntrada = QTime(23, 59, 59)});
+    db.nota({.numero = 24, .entrada = QDate(2026, 3, 1)});
+    db.nota({.numero = 25, .entrada = QDate(2026, 1, 31), .horaEntrada = QTime(23, 59, 59)});
+    RequisicaoNotas r(db.database());
+    struct Caso {
+        QDate inicial, final_;
+        QStringList notas;
+        const char* periodo;
+    };
+    const Caso casos[] = {
+        {QDate(2026, 2, 1), QDate(2026, 2, 28), {"21", "22", "23"}, "01/02/2026 à 28/02/2026"},
+        {QDate(2026, 2, 28), QDate(2026, 2, 28), {"22", "23"}, "28/02/2026 à 28/02/2026"},
+        {QDate(2026, 2, 1), QDate(2026, 2, 1), {"21"}, "01/02/2026 à 01/02/2026"},
+        {QDate(2026, 3, 1), QDate(2026, 3, 1), {"24"}, "01/03/2026 à 01/03/2026"},
+    };
+    for (const Caso& c : casos) {
+        for (int tipo = 0; tipo < 4; ++tipo) {
+            PedidoNotas p;
+            p.inicial = core::DateTime::fromDate(c.inicial);
+            p.dataFinal = core::DateTime::fromDate(c.final_);
+            p.tipo = tipo == 3 ? 1 : 0;
+            p.agrupamento = tipo;
+            db::Query& q = r.abre(p).consulta;
+            SCOPED_TRACE(q.name().toStdString() + " " + c.periodo);
+            EXPECT_EQ(notasListadas(q), c.notas);
+            q.first();
+            EXPECT_EQ(q.fieldByName(QStringLiteral("P_PERIODO")).asString(), QString::fromUtf8(c.periodo));
+        }
+    }
+}
+
+// An invoice number stands for 1 January 1990 to the workstation's today,
+// and today is whole too: an invoice entered later today is listed.
+TEST_F(RequisicaoNotasTest, AnInvoiceNumberReachesTheEndOfToday)
+{
+    db.nota({.numero = 31, .entrada = QDate(2026, 2, 28), .horaEntrada = QTime(14, 30)});
+    db.nota({.numero = 31, .serie = QStringLiteral("2"), .entrada = QDate(2026, 3, 1), .horaEntrada = QTime(0, 0, 1)});
+    core::DateTime::setClock([] { return core::DateTime::fromParts(2026, 2, 28, 9, 15); });
+    struct Relogio {
+        ~Relogio() { core::DateTime::resetClock(); }
+    } relogio;
+    RequisicaoNotas r(db.database());
+    for (int tipo = 0; tipo < 4; ++tipo) {
+        PedidoNotas p;
+        p.nota = 31;
+        p.tipo = tipo == 3 ? 1 : 0;
+        p.agrupamento = tipo;
+        db::Query& q = r.abre(p).consulta;
+        SCOPED_TRACE(q.name().toStdString());
+        const std::vector<Linha> linhas = leTudo(q);
+        ASSERT_EQ(linhas.size(), 1u) << "the invoice of today, not the one of tomorrow";
+        EXPECT_EQ(linhas[0].valor(QStringLiteral("DATA_ENTRADA")).toDateTime(), core::DateTime::fromParts(2026, 2, 28, 14, 30));
+        EXPECT_EQ(linhas[0].texto(QStringLiteral("P_PERIODO")), QStringLiteral("01/01/1990 à 28/02/2026"));
+    }
+}

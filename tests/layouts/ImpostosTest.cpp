@@ -28,6 +28,7 @@ struct NotaF {
     double valor;
     std::vector<Tributo> tributos;
     qint64 sequencial = 0;
+    QTime hora = QTime(0, 0); // the time of day of the entry
 };
 
 const QString kCgc1 = QStringLiteral("11.111.111/0001-11");
@@ -53,8 +54,8 @@ struct Figuras {
 
 class ImpostosTest : public LayoutsTest {
 protected:
-    // Four invoices over three entry dates, two suppliers and three numbers
-    // (number 100 twice, in two series).
+    // Four invoices over three entry dates (one of them entered at 08:00),
+    // two suppliers and three numbers (number 100 twice, in two series).
     void carteira()
     {
         db.basico();
@@ -72,6 +73,9 @@ protected:
             {100, std::nullopt, QStringLiteral("2"), QDate(2026, 3, 12), 2, std::nullopt, -50.25, {}},
             {102, std::nullopt, QStringLiteral("1"), QDate(2026, 3, 11), 1, std::nullopt, 300.0, tributos102},
         };
+        // Entered later on the day of 100 A 2: one day, one group of the
+        // entry-date layout, whatever the time.
+        notas[1].hora = QTime(8, 0);
         for (NotaF& n : notas) {
             n.sequencial = db.nota({.numero = n.numero,
                                     .complemento = n.complemento,
@@ -79,6 +83,7 @@ protected:
                                     .fornecedor = n.fornecedor,
                                     .propriedade = n.propriedade,
                                     .entrada = n.entrada,
+                                    .horaEntrada = n.hora,
                                     .valorTotal = n.valor});
             for (const Tributo& t : n.tributos)
                 db.tributo({.nota = n.sequencial,

@@ -360,6 +360,36 @@ TEST_F(ItensTest, InvoicesTakingTurnsCountOnceInTheGrandTotal)
     EXPECT_EQ(linhaEm(p.page(0), geral->y).textoTerminaEm(kMargemEsq + 173.83), QStringLiteral("1.020,12"));
 }
 
+// Box quantities have no display format: their sums print in the general
+// number format, and add as the decimals they are. 24 boxes of 3.337 (and
+// 33 of 2.3) added in binary would print 80,0880000000001 (75,8999999999999).
+TEST_F(ItensTest, BoxQuantitySumsAddExactlyAndPrintInTheGeneralFormat)
+{
+    db.basico();
+    const std::pair<int, double> notas[] = {{24, 3.337}, {33, 2.3}};
+    int material = 100;
+    for (const auto& [itens, caixas] : notas) {
+        const qint64 n = db.nota({.numero = 800 + material, .valorTotal = 10.0});
+        for (int i = 0; i < itens; ++i, ++material) {
+            db.material(material, QStringLiteral("Material %1").arg(material));
+            db.item({.nota = n, .numero = i + 1, .material = material, .almoxarifado = 1, .quantidade = 1,
+                     .quantidadeCaixa = caixas, .valorUnitario = 1, .mercadoria = 1});
+        }
+    }
+
+    Paginas p = roda();
+    QStringList subtotais;
+    QString geral;
+    for (int i = 0; i < p.count; ++i) {
+        for (const auto& rotulo : todos(p.page(i), QStringLiteral("Subtotal")))
+            subtotais << linhaEm(p.page(i), rotulo.y).textoTerminaEm(kMargemEsq + 124.89);
+        for (const auto& rotulo : todos(p.page(i), QStringLiteral("Total Geral")))
+            geral = linhaEm(p.page(i), rotulo.y).textoTerminaEm(kMargemEsq + 124.89);
+    }
+    EXPECT_EQ(subtotais, (QStringList{QStringLiteral("80,088"), QStringLiteral("75,9")}));
+    EXPECT_EQ(geral, QStringLiteral("155,988"));
+}
+
 // An item and its reversal (same material, warehouse and unit value) net to
 // zero quantity: the report prints, that row valued at the sum of the two,
 // every other row as before.
@@ -390,4 +420,51 @@ TEST_F(ItensTest, AnItemAndItsReversalPrintOneRowValuedAtTheirSum)
     const auto subtotal = page.findText(QStringLiteral("Subtotal"));
     ASSERT_TRUE(subtotal);
     EXPECT_EQ(linhaEm(page, subtotal->y).textoTerminaEm(x0 + 193.41), QStringLiteral("30,0000"));
+}
+
+// The detail statements run only for what prints: the asset statement once
+// per printed item line (its band's event reopens it; following the item
+// row by itself it runs nothing more), the instalments once per invoice
+// header; neither per row when its box is cleared. Each opening sees the
+// item or invoice about to print.
+TEST_F(ItensTest, DetailStatementsOpenOnlyForTheBandsThatPrint)
+{
+    struct Caso {
+        bool vencimentos;
+        bool patrimonial;
+        QStringList bens;        // material of the current item at each asset opening
+        QStringList vencimentos_; // invoice number at each instalment opening
+    };
+    const Caso casos[] = {
+        {false, false, {"10"}, {"500"}},
+        {false, true, {"10", "10", "11", "12"}, {"500"}},
+        {true, false, {"10"}, {"500", "500", "501"}},
+        {true, true, {"10", "10", "11", "12"}, {"500", "500", "501"}},
+    };
+    carteira();
+    prepara();
+    QStringList bens, notas;
+    auto conta = [this](db::Query& q, QStringList& vistos, const char* campo) {
+        auto antes = q.beforeOpen;
+        q.beforeOpen = [this, antes, &vistos, campo](db::DataSet& ds) {
+            vistos << consultas->Q_NotasItens.fieldByName(QString::fromLatin1(campo)).asString();
+            antes(ds);
+        };
+    };
+    conta(consultas->Q_DadosPatrimonial, bens, "CODIGO_MATERIAL");
+    conta(consultas->Q_Vencimentos, notas, "NOTA_ENTRADA");
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(testing::Message() << "vencimentos " << c.vencimentos << ", patrimonial " << c.patrimonial);
+        vencimentos = c.vencimentos;
+        patrimonial = c.patrimonial;
+        // Closed before each case: the instalments reopen with the items.
+        consultas->Q_Vencimentos.close();
+        bens.clear();
+        notas.clear();
+        Paginas p = roda();
+        ASSERT_EQ(p.count, 1);
+        EXPECT_EQ(bens, c.bens);
+        EXPECT_EQ(notas, c.vencimentos_);
+        EXPECT_EQ(p.page(0).findText(QStringLiteral("Trator A")).has_value(), c.patrimonial);
+    }
 }

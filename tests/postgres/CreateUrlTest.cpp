@@ -104,9 +104,9 @@ struct ToolRun {
     QString output; // standard output and error
 };
 
-// korva-server create --url URL DIR, with env added to a clean environment
-// (no password of the caller's own).
-ToolRun createAt(const QString& url, const QString& dir, const QProcessEnvironment& env)
+// korva-server with args, env added to a clean environment (no password of
+// the caller's own).
+ToolRun toolRun(const QStringList& args, const QProcessEnvironment& env)
 {
     QProcessEnvironment all = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"PGPASSWORD", "PGPASSFILE", "PGUSER", "PGHOST", "PGDATABASE", "PGSERVICE"})
@@ -115,8 +115,7 @@ ToolRun createAt(const QString& url, const QString& dir, const QProcessEnvironme
     QProcess p;
     p.setProcessEnvironment(all);
     p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(QStringLiteral(KORVA_SERVER_TOOL), {QStringLiteral("create"), QStringLiteral("--url"), url, dir, QStringLiteral("--seed"),
-                                                 QString::number(seed), QStringLiteral("--invoices"), QString::number(invoices)});
+    p.start(QStringLiteral(KORVA_SERVER_TOOL), args);
     ToolRun run;
     if (!p.waitForFinished(180000)) {
         p.kill();
@@ -127,6 +126,14 @@ ToolRun createAt(const QString& url, const QString& dir, const QProcessEnvironme
     run.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     run.output = QString::fromUtf8(p.readAll());
     return run;
+}
+
+// korva-server create --url URL DIR.
+ToolRun createAt(const QString& url, const QString& dir, const QProcessEnvironment& env)
+{
+    return toolRun({QStringLiteral("create"), QStringLiteral("--url"), url, dir, QStringLiteral("--seed"), QString::number(seed),
+                    QStringLiteral("--invoices"), QString::number(invoices)},
+                   env);
 }
 
 // A libpq password file (owner-only, as libpq demands) for every database of the server.
@@ -146,24 +153,28 @@ protected:
     static void SetUpTestSuite()
     {
         s_tmp = new testsupport::TempDir;
-        // The postgres user works in the server's folder below this one.
-        QFile::setPermissions(s_tmp->path(), QFile::permissions(s_tmp->path()) | QFileDevice::ExeGroup | QFileDevice::ExeOther);
-        s_site = new SiteServer(s_tmp->filePath(QStringLiteral("site")));
+        // The postgres user works in the server's folder, out of the checkout.
+        s_serverFolder = new pgtest::PrivateServerFolder;
+        s_site = new SiteServer(s_serverFolder->filePath(QStringLiteral("site")));
     }
     static void TearDownTestSuite()
     {
         delete s_site;
         s_site = nullptr;
+        delete s_serverFolder;
+        s_serverFolder = nullptr;
         delete s_tmp;
         s_tmp = nullptr;
     }
     void SetUp() override { ASSERT_NE(s_site, nullptr) << "the site's server did not start"; }
 
     static testsupport::TempDir* s_tmp;
+    static pgtest::PrivateServerFolder* s_serverFolder;
     static SiteServer* s_site;
 };
 
 testsupport::TempDir* CreateUrl::s_tmp = nullptr;
+pgtest::PrivateServerFolder* CreateUrl::s_serverFolder = nullptr;
 SiteServer* CreateUrl::s_site = nullptr;
 
 TEST_F(CreateUrl, AnAddressWithAPasswordIsRefusedBeforeAnyConnection)
@@ -310,6 +321,23 @@ TEST_F(CreateUrl, TheWrittenSettingsServeTheModule)
     ASSERT_EQ(got.size(), expected.size());
     for (qsizetype i = 0; i < expected.size(); ++i)
         ASSERT_EQ(got[i].toStdString(), expected[i].toStdString()) << "row " << i;
+
+    // Users through the administrator's address (its password in libpq's
+    // file): one of company 2 only, then removed.
+    const QString ana = s_tmp->filePath(QStringLiteral("ana.ini"));
+    const ToolRun add = toolRun({QStringLiteral("user"), QStringLiteral("add"), dir, QStringLiteral("ana"), QStringLiteral("--empresas"),
+                                 QStringLiteral("2"), QStringLiteral("--out"), ana}, env);
+    ASSERT_EQ(add.exitCode, 0) << add.output.toStdString();
+    const core::DeploymentSettings a = core::DeploymentSettings::load(ana);
+    EXPECT_EQ(a.user, QStringLiteral("ANA"));
+    EXPECT_FALSE(a.server.contains(superuser)) << a.server.toStdString();
+    const QStringList companies = {QStringLiteral("sql"), ana, QStringLiteral("SELECT CODIGO_EMPRESA FROM KORVA.EMPRESAS_PERMITIDAS")};
+    EXPECT_EQ(toolRun(companies, env).output, QStringLiteral("CODIGO_EMPRESA\n2\n"));
+    const ToolRun removed = toolRun({QStringLiteral("user"), QStringLiteral("remove"), dir, QStringLiteral("ANA")}, env);
+    EXPECT_EQ(removed.exitCode, 0) << removed.output.toStdString();
+    const ToolRun refused = toolRun(companies, env);
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_TRUE(refused.output.contains(QStringLiteral("ORA-01017"))) << refused.output.toStdString();
 }
 
 } // namespace

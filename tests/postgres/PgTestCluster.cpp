@@ -8,6 +8,10 @@
 #include "platform/server/Server.h"
 
 #include <QDir>
+#include <QFile>
+#include <cstdlib>
+#include <pwd.h>
+#include <unistd.h>
 
 namespace pgtest {
 
@@ -88,6 +92,30 @@ void adoptAsTheModule(db::Database& database, std::shared_ptr<db::Connection> co
         q.setSqlText(text);
         q.execSQL();
     }
+}
+
+PrivateServerFolder::PrivateServerFolder()
+{
+    QByteArray pattern = QFile::encodeName(QDir::tempPath() + QStringLiteral("/korva-pgsite.XXXXXX"));
+    if (!::mkdtemp(pattern.data()))
+        throw core::Error(QStringLiteral("Não foi possível criar uma pasta privada em %1.").arg(QDir::tempPath()));
+    m_path = QFile::decodeName(pattern);
+    if (::geteuid() == 0) {
+        const passwd* pw = ::getpwnam("postgres");
+        if (!pw || ::chown(pattern.constData(), pw->pw_uid, pw->pw_gid) != 0)
+            throw core::Error(QStringLiteral("Não foi possível passar %1 ao usuário postgres.").arg(m_path));
+    }
+}
+
+PrivateServerFolder::~PrivateServerFolder()
+{
+    if (qEnvironmentVariableIsEmpty("KORVA_KEEP_TMP"))
+        QDir(m_path).removeRecursively();
+}
+
+QString PrivateServerFolder::filePath(const QString& name) const
+{
+    return QDir(m_path).filePath(name);
 }
 
 } // namespace pgtest

@@ -47,4 +47,20 @@ QString errorCode(db::Driver& driver, const QString& sql);
 // settings, company 1.
 void adoptAsTheModule(db::Database& database, std::shared_ptr<db::Connection> connection, const core::DeploymentSettings& s);
 
+// A private folder for a server of a test's own, under the system's temporary
+// folder: mode 0700, owned by the postgres user when the test runs as root
+// (that user runs the server and must reach the folder; no folder of the
+// checkout is opened to others). Removed with everything in it.
+class PrivateServerFolder {
+public:
+    PrivateServerFolder();
+    ~PrivateServerFolder();
+    PrivateServerFolder(const PrivateServerFolder&) = delete;
+    PrivateServerFolder& operator=(const PrivateServerFolder&) = delete;
+    QString filePath(const QString& name) const;
+
+private:
+    QString m_path;
+};
+
 } // namespace pgtest

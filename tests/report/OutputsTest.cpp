@@ -348,11 +348,19 @@ TEST_F(OutputTest, RendererDrawsTextAndLinesInsideTheirBoxes)
     EXPECT_EQ(dark(0, 210, 500, 300), 0);
 }
 
-TEST_F(OutputTest, ArchiveReadBackGivesTheSamePages)
+class ArchiveVersionTest : public OutputTest, public ::testing::WithParamInterface<quint16> {};
+
+// Both versions: the one written now and the one older files have.
+TEST_P(ArchiveVersionTest, ArchiveReadBackGivesTheSamePages)
 {
     const QString file = dir.filePath("report.raf");
     auto pages = r.createRun();
-    writeArchive(*pages, file);
+    writeArchive(*pages, file, PageRange(), GetParam());
+    {
+        QFile written(file);
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        EXPECT_EQ(quint8(written.read(10).at(8)), GetParam());
+    }
     auto back = readArchive(file);
     ASSERT_EQ(back->pageCount(), pages->pageCount());
     EXPECT_EQ(back->title(), "Relatório");
@@ -363,17 +371,77 @@ TEST_F(OutputTest, ArchiveReadBackGivesTheSamePages)
     EXPECT_EQ(back->page(0)->images()[0].image.pixelColor(3, 3), QColor(20, 40, 200));
 
     // A range keeps only its pages.
-    writeArchive(*pages, file, PageRange::single(2));
+    writeArchive(*pages, file, PageRange::single(2), GetParam());
     auto second = readArchive(file);
     ASSERT_EQ(second->pageCount(), 1);
     EXPECT_TRUE(second->page(0)->sameContent(*pages->page(1)));
 }
 
-QByteArray withCrc(QByteArray bytes)
+INSTANTIATE_TEST_SUITE_P(Versions, ArchiveVersionTest, ::testing::Values(quint16(1), kArchiveVersion),
+                         [](const ::testing::TestParamInfo<quint16>& info) { return "v" + std::to_string(info.param); });
+
+// A run shown to its end keeps every page, most of them packed once its
+// budget is passed, and gives each back as it was, forwards and backwards.
+TEST_F(OutputTest, AKeptRunPacksWhatPassesItsBudgetAndGivesThePagesBack)
 {
-    // Recomputes the trailer's checksum after a change inside the body.
+    Rows rows;
+    for (int i = 1; i <= 2000; ++i)
+        rows.push_back({i, QString("Linha %1").arg(i), i * 0.5});
+    auto data = table({{"N", FieldType::Integer}, {"NOME", FieldType::Text}, {"VALOR", FieldType::Float}}, rows);
+    pipe.setDataSet(data.get());
+    auto whole = r.createRun();
+    const int n = whole->pageCount();
+    ASSERT_GT(n, 90);
+    EXPECT_EQ(whole->packedPageCount(), 0);
+
+    auto run = r.createRun();
+    run->setCacheBudget(64 * 1024);
+    ASSERT_EQ(run->pageCount(), n);
+    EXPECT_GT(run->packedPageCount(), n / 2);
+    EXPECT_LT(run->cacheBytes() * 2, whole->cacheBytes());
+    for (int i : {n - 1, 0, n / 2, n / 2 - 1, n - 1, 1, 0})
+        EXPECT_TRUE(run->page(i)->sameContent(*whole->page(i))) << "page " << i + 1;
+    // A page just given out stays whole while a few others are asked for.
+    const Page* kept = run->page(7);
+    for (int i = 10; i < 14; ++i)
+        run->page(i);
+    EXPECT_TRUE(kept->sameContent(*whole->page(7)));
+}
+
+TEST_F(OutputTest, ArchiveOfManyPagesIsReadPageByPageFromTheFile)
+{
+    Rows rows;
+    for (int i = 1; i <= 2000; ++i)
+        rows.push_back({i, QString("Linha %1").arg(i), i * 0.5});
+    auto data = table({{"N", FieldType::Integer}, {"NOME", FieldType::Text}, {"VALOR", FieldType::Float}}, rows);
+    pipe.setDataSet(data.get());
+    const QString file = dir.filePath("long.raf");
+    auto written = r.createRun();
+    written->setKeepPages(false);
+    writeArchive(*written, file);
+    ASSERT_GT(written->availablePageCount(), 90);
+
+    auto pages = r.createRun();
+    auto back = readArchive(file);
+    ASSERT_EQ(back->pageCount(), pages->pageCount());
+    size_t all = 0;
+    for (int i = 0; i < pages->availablePageCount(); ++i) {
+        const Page* page = back->page(i);
+        ASSERT_TRUE(page);
+        all += page->memoryUsage();
+        EXPECT_TRUE(page->sameContent(*pages->page(i))) << "page " << i + 1;
+    }
+    // Back to the first page, read again from the file; only a few pages held.
+    EXPECT_TRUE(back->page(0)->sameContent(*pages->page(0)));
+    EXPECT_LT(back->cacheBytes() * 8, all);
+}
+
+// CRC-32 (IEEE) of bytes [from, to), written at the trailer's checksum (8
+// bytes before the end).
+QByteArray withChecksum(QByteArray bytes, qsizetype from, qsizetype to)
+{
     quint32 crc = 0xFFFFFFFFu;
-    for (qsizetype i = 16; i < bytes.size() - 8; ++i) {
+    for (qsizetype i = from; i < to; ++i) {
         crc ^= quint8(bytes[i]);
         for (int k = 0; k < 8; ++k)
             crc = (crc & 1) ? 0xEDB88320u ^ (crc >> 1) : crc >> 1;
@@ -382,6 +450,12 @@ QByteArray withCrc(QByteArray bytes)
     for (int k = 0; k < 4; ++k)
         bytes[bytes.size() - 8 + k] = char((crc >> (8 * k)) & 0xFF);
     return bytes;
+}
+
+QByteArray withCrc(QByteArray bytes)
+{
+    // Recomputes the trailer's checksum after a change inside the body.
+    return withChecksum(bytes, 16, bytes.size() - 8);
 }
 
 // The archive with its first picture record replaced (format and PNG bytes),
@@ -439,9 +513,10 @@ class DamagedArchiveTest : public OutputTest, public ::testing::WithParamInterfa
 
 TEST_P(DamagedArchiveTest, DamagedOrForeignFileGivesAClearError)
 {
+    // Hand-made from a version-1 file, whose layout the cases below follow.
     const QString good = dir.filePath("good.raf");
     auto pages = r.createRun();
-    writeArchive(*pages, good);
+    writeArchive(*pages, good, PageRange(), 1);
     QFile in(good);
     ASSERT_TRUE(in.open(QIODevice::ReadOnly));
     const QByteArray bytes = in.readAll();
@@ -532,12 +607,100 @@ INSTANTIATE_TEST_SUITE_P(
                    "danificado"}),
     [](const ::testing::TestParamInfo<DamageCase>& info) { return std::string(info.param.name); });
 
+// A version-2 file with its trailer's checksum made to fit a change.
+QByteArray withCrc2(QByteArray bytes)
+{
+    return withChecksum(bytes, 16, bytes.size() - 16);
+}
+
+quint64 directoryOf(const QByteArray& bytes)
+{
+    quint64 at = 0;
+    for (int k = 7; k >= 0; --k)
+        at = at << 8 | quint8(bytes[bytes.size() - 16 + k]);
+    return at;
+}
+
+class DamagedArchive2Test : public OutputTest, public ::testing::WithParamInterface<DamageCase> {};
+
+TEST_P(DamagedArchive2Test, DamagedFileGivesAClearError)
+{
+    const QString good = dir.filePath("good.raf");
+    auto pages = r.createRun();
+    writeArchive(*pages, good);
+    QFile in(good);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    const QByteArray bytes = in.readAll();
+    ASSERT_EQ(withCrc2(bytes), bytes) << "the helper keeps a sound file sound";
+    const QString bad = dir.filePath("bad.raf");
+    QFile out(bad);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(GetParam().damage(bytes));
+    out.close();
+    try {
+        readArchive(bad);
+        FAIL() << "read without error";
+    } catch (const core::Error& e) {
+        EXPECT_TRUE(e.message().contains(QString::fromUtf8(GetParam().message))) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains("bad.raf")) << e.message().toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DamagedArchive2Test,
+    ::testing::Values(
+        DamageCase{"truncated", [](const QByteArray& b) { return b.left(b.size() - 100); }, "danificado"},
+        DamageCase{"extended", [](const QByteArray& b) { return b + "more"; }, "danificado"},
+        DamageCase{"flippedPageByte",
+                   [](const QByteArray& b) {
+                       QByteArray c = b;
+                       c[40] = char(c[40] ^ 0x5A);
+                       return c;
+                   },
+                   "danificado"},
+        DamageCase{"laterVersion",
+                   [](const QByteArray& b) {
+                       QByteArray c = b;
+                       c[8] = 99;
+                       return c;
+                   },
+                   "versão 99"},
+        DamageCase{"directoryPastTheEnd",
+                   [](const QByteArray& b) {
+                       QByteArray c = b;
+                       for (int k = 0; k < 8; ++k)
+                           c[c.size() - 16 + k] = char(0x7F);
+                       return c;
+                   },
+                   "danificado"},
+        DamageCase{"secondPageBeforeTheFirstWithGoodChecksum",
+                   [](const QByteArray& b) {
+                       // The last offset of the directory is the second page's.
+                       QByteArray c = b;
+                       const qsizetype at = c.size() - 16 - 8;
+                       for (int k = 0; k < 8; ++k)
+                           c[at + k] = char(k == 0 ? 16 : 0);
+                       return withCrc2(c);
+                   },
+                   "danificado"},
+        DamageCase{"badFontIndexWithGoodChecksum",
+                   [](const QByteArray& b) {
+                       // The last page's last record, right before the directory,
+                       // is the footer's page number: point it at a font that does not exist.
+                       QByteArray c = b;
+                       const qsizetype meta = qsizetype(directoryOf(c)) - 2;
+                       c[meta + 1] = char(0x7F);
+                       return withCrc2(c);
+                   },
+                   "danificado"}),
+    [](const ::testing::TestParamInfo<DamageCase>& info) { return std::string(info.param.name); });
+
 TEST_F(OutputTest, AnUntouchedPictureRecordReadsBack)
 {
     // The helper that builds hostile files keeps a sound one sound.
     const QString good = dir.filePath("good.raf");
     auto pages = r.createRun();
-    writeArchive(*pages, good);
+    writeArchive(*pages, good, PageRange(), 1);
     QFile in(good);
     ASSERT_TRUE(in.open(QIODevice::ReadOnly));
     const QString again = dir.filePath("again.raf");
@@ -617,7 +780,20 @@ TEST_F(OutputTest, JsonHasTheDocumentedShapeWithPositionsOnThePage)
     EXPECT_EQ(name.value("align").toString(), "left");
     EXPECT_DOUBLE_EQ(name.value("x").toDouble(), 20.0);
     EXPECT_DOUBLE_EQ(name.value("y").toDouble(), 26.35);
-    const QJsonObject font = name.value("font").toObject();
+    // Each font named once, after the pages; a text refers to it by index.
+    const QJsonArray fonts = doc.object().value("fonts").toArray();
+    ASSERT_TRUE(name.value("font").isDouble());
+    ASSERT_LT(name.value("font").toInt(), fonts.size());
+    QSet<QString> named;
+    for (const auto& f : fonts)
+        named << QString::fromUtf8(QJsonDocument(f.toObject()).toJson(QJsonDocument::Compact));
+    EXPECT_EQ(named.size(), fonts.size());
+    for (const auto& v : items)
+        if (v.toObject().value("kind").toString() == "text") {
+            const QJsonValue index = v.toObject().value("font");
+            EXPECT_TRUE(index.isDouble() && index.toInt() >= 0 && index.toInt() < fonts.size());
+        }
+    const QJsonObject font = fonts.at(name.value("font").toInt()).toObject();
     EXPECT_EQ(font.value("family").toString(), "Arial");
     EXPECT_EQ(font.value("size").toDouble(), 8.0);
     EXPECT_FALSE(font.value("bold").toBool());

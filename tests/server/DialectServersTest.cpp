@@ -159,6 +159,87 @@ const std::vector<Case>& cases()
          "1|2.5|(null);2|(null)|2026-01-05 00:00:00"},
         {"BlockOfDml", {"INSERT INTO KORVA.CLAUSULA_IN (CHAVE, NUMERO) VALUES (1, 5)", "BEGIN DELETE KORVA.CLAUSULA_IN WHERE CHAVE = 1; NULL; END;"},
          "SELECT COUNT(*) FROM KORVA.CLAUSULA_IN", {}, "0"},
+        // Dates read with a format: what does not fit it is refused, with the
+        // server's own code for each fault.
+        {"ToDateTextLongerThanItsFormat", {}, "SELECT TO_DATE('2024-02-29 00:00:00','YYYYMMDD') FROM DUAL", {}, "ORA-01858"},
+        {"ToDateDayBeyondItsMonth", {}, "SELECT TO_DATE('31/02/2026','DD/MM/YYYY') FROM DUAL", {}, "ORA-01839"},
+        {"ToDateNoSuchMonth", {}, "SELECT TO_DATE('10/13/2026','DD/MM/YYYY') FROM DUAL", {}, "ORA-01843"},
+        {"ToDateNoSuchMonthName", {}, "SELECT TO_DATE('10-XYZ-2026','DD-MON-YYYY') FROM DUAL", {}, "ORA-01843"},
+        {"ToDateNoSuchDay", {}, "SELECT TO_DATE('32/01/2026','DD/MM/YYYY') FROM DUAL", {}, "ORA-01847"},
+        {"ToDateLettersForDigits", {}, "SELECT TO_DATE('ab/01/2026','DD/MM/YYYY') FROM DUAL", {}, "ORA-01858"},
+        {"ToDateTextLeftOver", {}, "SELECT TO_DATE('01/01/2026 10','DD/MM/YYYY') FROM DUAL", {}, "ORA-01830"},
+        {"ToDateSeparatorMissing", {}, "SELECT TO_DATE('01/012026','DD/MM/YYYY') FROM DUAL", {}, "ORA-01861"},
+        {"ToDateUnknownFormat", {}, "SELECT TO_DATE('01/01/2026','DD/MM/XYZ') FROM DUAL", {}, "ORA-01821"},
+        {"ToDateHourBeyondTheDay", {}, "SELECT TO_DATE('01/01/2026 24:00','DD/MM/YYYY HH24:MI') FROM DUAL", {}, "ORA-01850"},
+        {"ToDateMonthNamesAndJulianDays", {},
+         "SELECT TO_DATE('16-AGO-2026','DD-MON-YYYY'), TO_DATE('5 de março de 2026','DD \"de\" MONTH \"de\" YYYY'), TO_DATE('2461046','J'), "
+         "TO_DATE('03/01/2026 02:05 PM','DD/MM/YYYY HH:MI AM') FROM DUAL",
+         {}, "2026-08-16 00:00:00|2026-03-05 00:00:00|2026-01-05 00:00:00|2026-01-03 14:05:00"},
+        // RR takes a century by the current year from two digits, and four as the year itself.
+        {"ToDateRrWithTwoAndFourDigits", {}, "SELECT TO_DATE('15/03/2026','DD/MM/RR'), TO_DATE('15/03/98','DD/MM/RR'), TO_DATE('15/03/26','DD/MM/RR') FROM DUAL", {},
+         "2026-03-15 00:00:00|1998-03-15 00:00:00|2026-03-15 00:00:00"},
+        // Month and day names in the session's language, as written (MON, Month, day).
+        {"MonthAndDayNamesInPortuguese", {},
+         "SELECT TO_CHAR(DATE '2026-08-16','DD-MON-YYYY'), TO_CHAR(DATE '2026-08-16','Day'), TO_CHAR(DATE '2026-08-16','FMMonth'), "
+         "TO_CHAR(DATE '2026-03-04','dy, fmmonth') FROM DUAL",
+         {}, "16-AGO-2026|Domingo      |Agosto|qua, março"},
+        {"GroupsByMonthName", {},
+         "SELECT TO_CHAR(D,'MON'), COUNT(*) FROM (SELECT DATE '2026-02-03' D FROM DUAL UNION ALL SELECT DATE '2026-02-20' FROM DUAL "
+         "UNION ALL SELECT DATE '2026-05-01' FROM DUAL) GROUP BY TO_CHAR(D,'MON') ORDER BY 2 DESC",
+         {}, "FEV|2;MAI|1"},
+        // FM toggles the padding where it stands, in either letter case.
+        {"FillModeToggles", {},
+         "SELECT TO_CHAR(DATE '2026-01-05','FMDD/FMMM/YYYY'), TO_CHAR(DATE '2026-01-05','fmdd/mm/yyyy'), "
+         "TO_CHAR(TO_DATE('05/01/2026 09:07','DD/MM/YYYY HH24:MI'),'fmDay, dd \"de\" fmMonth HH12:MI AM'), TO_CHAR(DATE '2026-01-05','J DDD Q') FROM DUAL",
+         {}, "5/01/2026|5/1/2026|Segunda-feira, 5 de Janeiro   09:07 AM|2461046 005 1"},
+        // Quarters and weeks: ISO weeks from Monday, D and DAY from Sunday; rounding from the middle.
+        {"RoundAndTruncByQuarter", {},
+         "SELECT ROUND(DATE '2026-02-16','Q'), ROUND(DATE '2026-02-15','Q'), TRUNC(DATE '2026-11-20','Q'), ROUND(DATE '2026-11-16','Q') FROM DUAL", {},
+         "2026-04-01 00:00:00|2026-01-01 00:00:00|2026-10-01 00:00:00|2027-01-01 00:00:00"},
+        {"RoundAndTruncByWeek", {},
+         "SELECT TRUNC(D,'IW'), TRUNC(D,'D'), TRUNC(D,'DAY'), ROUND(D,'IW'), ROUND(D + 3/24,'IW'), ROUND(D,'DY') FROM "
+         "(SELECT TO_DATE('08/01/2026 10:00','DD/MM/YYYY HH24:MI') D FROM DUAL)", {},
+         "2026-01-05 00:00:00|2026-01-04 00:00:00|2026-01-04 00:00:00|2026-01-05 00:00:00|2026-01-12 00:00:00|2026-01-11 00:00:00"},
+        {"TruncByAnUnknownUnit", {}, "SELECT TRUNC(DATE '2026-01-05','XX') FROM DUAL", {}, "ORA-01899"},
+        // Number formats: scientific notation, signs, and '#' over the field's width.
+        {"ToCharScientific", {}, "SELECT TO_CHAR(99.995,'9.9EEEE'), TO_CHAR(-0.000123,'9.99EEEE'), TO_CHAR(0,'9.9EEEE'), TO_CHAR(12345,'FM9.9EEEE') FROM DUAL", {},
+         " 1.0E+02|-1.23E-04| 0.0E+00|1.2E+04"},
+        {"ToCharSignsAndOverflow", {},
+         "SELECT TO_CHAR(1234,'999MI'), TO_CHAR(-12,'999MI'), TO_CHAR(5,'S999'), TO_CHAR(-5,'999S'), TO_CHAR(1234,'S999'), TO_CHAR(1234.5,'FM9G999D9') FROM DUAL", {},
+         "####| 12-|  +5|  5-|####|1.234,5"},
+        {"ToCharRefusesAModelItCannotWrite", {}, "SELECT TO_CHAR(5,'S999MI') FROM DUAL", {}, "ORA-01481"},
+        // Number functions of whole numbers go on as numbers.
+        {"NumberFunctionsOfWholeNumbers", {},
+         "SELECT ROUND(7)||'x', FLOOR(-1), CEIL(2), SIGN(5), POWER(2,3), TO_CHAR(FLOOR(2)), NVL(FLOOR(-1),0)||'', ABS(-3)||'', SIGN(-2.5)||'' FROM DUAL", {},
+         "7x|-1|2|1|8|2|-1|3|-1"},
+        // Errors of arithmetic with the server's codes, never an internal error.
+        {"ZeroToANegativePower", {}, "SELECT POWER(D, -1) FROM (SELECT 0 D FROM DUAL)", {}, "ORA-01426"},
+        {"NegativeBaseToAFraction", {}, "SELECT POWER(-8, 0.5) FROM DUAL", {}, "ORA-01428"},
+        {"NumberBeyondItsRange", {}, "SELECT POWER(10, 130) FROM DUAL", {}, "ORA-01426"},
+        // No text holds U+0000: CHR(0) is refused alike.
+        {"ChrOfZero", {}, "SELECT 'a' || CHR(0) || 'b' FROM DUAL", {}, "ORA-01428"},
+        {"BoundTextWithNul", {}, "SELECT LENGTH(:T) FROM DUAL", {{"T", QStringLiteral("a") + QChar(0) + QStringLiteral("b")}}, "ORA-00911"},
+        // A text as long as its column, and no longer; a number rounded to its
+        // column's scale and within its precision.
+        {"TextLongerThanItsColumn", {"INSERT INTO KORVA.CLAUSULA_IN (CHAVE, CARACTER) VALUES (1, :T)"}, "SELECT COUNT(*) FROM KORVA.CLAUSULA_IN",
+         {{"T", QString(4001, QLatin1Char('x'))}}, "ORA-12899: value too large for column \"KORVA\".\"CLAUSULA_IN\".\"CARACTER\" (actual: 4001, maximum: 4000)"},
+        {"TextAsLongAsItsColumn", {"INSERT INTO KORVA.CLAUSULA_IN (CHAVE, CARACTER) VALUES (1, :T)"}, "SELECT LENGTH(CARACTER) FROM KORVA.CLAUSULA_IN",
+         {{"T", QString(4000, QChar(0x00E7))}}, "4000"},
+        {"NumberRoundedToItsScale", {"INSERT INTO KORVA.CLAUSULA_IN (CHAVE, NUMERO) VALUES (1.6, 1.123456)", "UPDATE KORVA.CLAUSULA_IN SET CHAVE = CHAVE - 0.5"},
+         "SELECT CHAVE, NUMERO FROM KORVA.CLAUSULA_IN", {}, "2|1.123456"},
+        {"NumberBeyondItsPrecision", {"INSERT INTO KORVA.CLAUSULA_IN (CHAVE) SELECT 12345678901 FROM DUAL"}, "SELECT COUNT(*) FROM KORVA.CLAUSULA_IN", {},
+         "ORA-01438"},
+        // A conversion that fails is tried on every row the condition is
+        // tried on, whatever the other terms give; on no row, never.
+        {"FailingConversionBesideATrueTerm", {}, "SELECT COUNT(*) FROM " + view + " V WHERE NOT (1000000 != V.N OR 3 = 'Ação')", {}, "ORA-01722"},
+        {"FailingConversionBesideAFalseTerm", {}, "SELECT COUNT(*) FROM " + view + " V WHERE V.N > 5 AND 3 = 'Ação'", {}, "ORA-01722"},
+        {"FailingConversionOnNoRow", {}, "SELECT COUNT(*) FROM (SELECT 1 N FROM DUAL WHERE 1 = 0) V WHERE NOT (1000000 != V.N OR 3 = 'Ação')", {}, "0"},
+        {"ConversionsThatSucceedKeepTheLogic", {}, "SELECT COUNT(*) FROM " + view + " V WHERE (V.N = 1 OR '3' = V.N) AND NOT (V.N = '2' OR V.N IS NULL)", {}, "2"},
+        // Results shown as text carry the 15 digits the number type keeps.
+        {"LastDigitsOfAPower", {}, "SELECT 'a' || POWER(12345678.9, -1), TO_CHAR(POWER(2, 0.5)), MOD(10, POWER(2, 0.5)) FROM DUAL", {},
+         "a,0000000810000007371|1,4142135623731|0.1005050633883"},
+        {"SumsOfThirds", {}, "SELECT 'x' || SUM(1/3), 'x' || SUM(V.N/3), 'x' || (1/3*3), TO_CHAR(2/3) FROM " + view + " V", {},
+         "x,999999999999999|x2|x,999999999999999|,666666666666667"},
     };
     return all;
 }
@@ -179,6 +260,18 @@ std::shared_ptr<db::Connection> postgresSession()
         });
     Runner runner(connection);
     runner.exec(QStringLiteral("SET ROLE KORVA_USER IDENTIFIED BY ") + rolePassword);
+    runner.exec(QStringLiteral("BEGIN KORVA.SET_NLS_PARAMETERS; END;"));
+    return connection;
+}
+
+// A session of the demo user, set up alike, on an embedded server made in
+// dir with the cluster's year.
+std::shared_ptr<db::Connection> embeddedTwinSession(const QString& dir)
+{
+    const core::DeploymentSettings local = pgtest::createEmbeddedTwin(dir);
+    auto connection = server::connect(dir, local.user, local.password);
+    Runner runner(connection);
+    runner.exec(QStringLiteral("SET ROLE KORVA_USER IDENTIFIED BY ") + local.rolePassword);
     runner.exec(QStringLiteral("BEGIN KORVA.SET_NLS_PARAMETERS; END;"));
     return connection;
 }
@@ -366,6 +459,48 @@ TEST_P(BlockServersTest, AllOrNothingOnBothEngines)
 INSTANTIATE_TEST_SUITE_P(Blocks, BlockServersTest, ::testing::ValuesIn(blockCases()),
                          [](const ::testing::TestParamInfo<BlockCase>& info) { return std::string(info.param.name); });
 
+// ---- values written to the demo year's own columns ----
+
+// A written value fitted to its column's declared type on both servers: texts
+// as long as their length (ORA-12899), numbers rounded to their scale and
+// within their precision (ORA-01438). Each write is undone afterwards.
+TEST(DialectServers, WritesFitTheDeclaredColumns)
+{
+    testsupport::TempDir tmp;
+    Runner sqlite(embeddedTwinSession(tmp.filePath(QStringLiteral("db"))));
+    Runner postgres(postgresSession());
+    const QString item = QStringLiteral("(SELECT MIN(SEQUENCIAL_ITEM_ENTRADA) FROM KORVA_MAT.ITEM_ENTRADA)");
+    const QString nota = QStringLiteral("(SELECT MIN(SEQUENCIAL_NOTA_ENTRADA) FROM KORVA_MAT.NOTA_ENTRADA)");
+    struct Write {
+        QString statement;
+        QString error; // the start of the error, or "" when it runs
+    };
+    const std::vector<Write> refused = {
+        {"UPDATE KORVA_MAT.NOTA_ENTRADA SET SITUACAO = 'XY' WHERE SEQUENCIAL_NOTA_ENTRADA = " + nota,
+         "ORA-12899: value too large for column \"KORVA_MAT\".\"NOTA_ENTRADA\".\"SITUACAO\" (actual: 2, maximum: 1)"},
+        {"UPDATE KORVA_MAT.FORNECEDOR SET UF = 'XYZW' WHERE CODIGO_FORNECEDOR = (SELECT MIN(CODIGO_FORNECEDOR) FROM KORVA_MAT.FORNECEDOR)",
+         "ORA-12899: value too large for column \"KORVA_MAT\".\"FORNECEDOR\".\"UF\" (actual: 4, maximum: 2)"},
+        {"UPDATE KORVA_MAT.NOTA_ENTRADA SET OBSERVACAO = RPAD('x', 401, 'x') WHERE SEQUENCIAL_NOTA_ENTRADA = " + nota, "ORA-12899"},
+        {"UPDATE KORVA_MAT.NOTA_ENTRADA SET VALOR_TOTAL = 9999999999999.999 WHERE SEQUENCIAL_NOTA_ENTRADA = " + nota, "ORA-01438"},
+        {"UPDATE KORVA_MAT.ITEM_ENTRADA SET QUANTIDADE = 123456789012.5 WHERE SEQUENCIAL_ITEM_ENTRADA = " + item, "ORA-01438"},
+    };
+    const QString read = "SELECT QUANTIDADE, VALOR_UNITARIO, VALOR_MERCADORIA FROM KORVA_MAT.ITEM_ENTRADA WHERE SEQUENCIAL_ITEM_ENTRADA = " + item;
+    for (auto [runner, engine] : {std::pair{&sqlite, "SQLite"}, std::pair{&postgres, "PostgreSQL"}}) {
+        SCOPED_TRACE(engine);
+        const QString before = runner->rows(read);
+        for (const Write& w : refused) {
+            const QString error = runner->error(w.statement);
+            EXPECT_TRUE(error.startsWith(w.error)) << w.statement.toStdString() << "\ngot " << error.toStdString();
+        }
+        runner->connection().beginTransaction();
+        runner->exec("UPDATE KORVA_MAT.ITEM_ENTRADA SET QUANTIDADE = 1.123456, VALOR_UNITARIO = 2.0000005, VALOR_MERCADORIA = -12.345 "
+                     "WHERE SEQUENCIAL_ITEM_ENTRADA = " + item);
+        EXPECT_EQ(runner->rows(read).toStdString(), "1.1235|2.000001|-12.35");
+        runner->connection().rollback();
+        EXPECT_EQ(runner->rows(read).toStdString(), before.toStdString());
+    }
+}
+
 // ---- the module's statements over the same demo year ----
 
 QString moduleStatement(const char* name)
@@ -414,11 +549,7 @@ void expectSameRows(const QStringList& sqlite, const QStringList& postgres, cons
 TEST(DialectServers, ReportStatementsGiveTheSameRowsOnBothServers)
 {
     testsupport::TempDir tmp;
-    const QString dir = tmp.filePath(QStringLiteral("db"));
-    const core::DeploymentSettings local = pgtest::createEmbeddedTwin(dir);
-    Runner sqlite(server::connect(dir, local.user, local.password));
-    sqlite.exec(QStringLiteral("SET ROLE KORVA_USER IDENTIFIED BY ") + local.rolePassword);
-    sqlite.exec(QStringLiteral("BEGIN KORVA.SET_NLS_PARAMETERS; END;"));
+    Runner sqlite(embeddedTwinSession(tmp.filePath(QStringLiteral("db"))));
     Runner postgres(postgresSession());
     for (Runner* r : {&sqlite, &postgres})
         r->exec(QStringLiteral("BEGIN KORVA.PKG_KORVA.SET_EMPRESA(1); END;"));

@@ -5,12 +5,13 @@
 // NotasDb::nota, LayoutsDb::nota). Unset fields take a plain valid invoice:
 // number 100 of series 1 from supplier 1, company 1, category 1, issued on
 // 08/03/2026, entered on 10/03/2026, total 1000.00, bought (origin M), not
-// cancelled (situation N). A case names only what it needs:
+// cancelled (situation N), entered at midnight. A case names only what it needs:
 //
 //   db.nota({.numero = 7, .entrada = QDate(2026, 5, 2), .valorTotal = 250.75});
 
 #include <QDate>
 #include <QString>
+#include <QTime>
 #include <optional>
 
 namespace testsupport {
@@ -23,6 +24,7 @@ struct InvoiceRow {
     std::optional<qint64> propriedade = std::nullopt; // rural property
     QDate emissao = QDate(2026, 3, 8);
     QDate entrada = QDate(2026, 3, 10);
+    QTime horaEntrada = QTime(0, 0); // the time of day of the entry
     double valorTotal = 1000.0;
     qint64 categoria = 1;
     qint64 empresa = 1;

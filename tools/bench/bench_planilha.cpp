@@ -12,6 +12,7 @@
 
 #include "module/invoices/PlanilhaNotas.h"
 #include "module/invoices/RequisicaoNotas.h"
+#include "BancoDemo.h"
 #include "platform/core/DeploymentSettings.h"
 #include "platform/core/Errors.h"
 #include "platform/core/FormatSettings.h"
@@ -28,23 +29,7 @@
 #include <cstdio>
 #include <sys/resource.h>
 
-namespace {
-
-void line(const QString& name, const QString& value)
-{
-    std::printf("%s: %s\n", name.toUtf8().constData(), value.toUtf8().constData());
-    std::fflush(stdout);
-}
-
-void exec(db::Database& database, const QString& text)
-{
-    db::Query q;
-    q.setDatabase(&database);
-    q.setSqlText(text);
-    q.execSQL();
-}
-
-} // namespace
+using bench::line;
 
 int main(int argc, char** argv)
 {
@@ -78,16 +63,9 @@ int main(int argc, char** argv)
 
     try {
         core::moduleSettings().shortDateFormat = QStringLiteral("dd/mm/yyyy");
-        const core::DeploymentSettings settings =
-            core::DeploymentSettings::load(QDir(dir).filePath(QString::fromLatin1(core::DeploymentSettings::fileName)));
         db::Session session;
         db::Database database(session);
-        database.setDatabaseName(QStringLiteral("Data_Base"));
-        database.adopt(session.addConnection(server::connect(dir, settings.user, settings.password)));
-        if (settings.rolePassword.contains(QLatin1Char('"')))
-            throw core::Error(QStringLiteral("A senha do papel nas configurações é inválida."));
-        exec(database, QStringLiteral("SET ROLE KORVA_USER IDENTIFIED BY \"%1\"").arg(settings.rolePassword));
-        exec(database, QStringLiteral("BEGIN KORVA.SET_NLS_PARAMETERS; END;"));
+        bench::abreBancoDemo(dir, session, database);
 
         RequisicaoNotas requisicao(database);
         requisicao.consultas().Q_NotasItens.setUniDirectional(true);

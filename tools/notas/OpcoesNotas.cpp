@@ -38,7 +38,7 @@ std::optional<QDate> data(const QString& texto)
 QString OpcoesNotas::uso()
 {
     return QStringLiteral(
-        "uso: korva-notas [--db PASTA] [--empresa N] [--fornecedor CODIGO] [--nota N]\n"
+        "uso: korva-notas [--db PASTA|ARQUIVO] [--empresa N] [--fornecedor CODIGO] [--nota N]\n"
         "                 [--inicial dd/mm/aaaa] [--final dd/mm/aaaa] [--categorias 3,7] [--empenhos 12,15]\n"
         "                 [--tipo notas|itens] [--agrupamento data|fornecedor|nota]\n"
         "                 [--vencimentos] [--patrimonio] [--idioma 1|2|3] --saida ARQUIVO\n"
@@ -49,12 +49,13 @@ QString OpcoesNotas::uso()
         "Códigos (--empresa, --fornecedor, --nota, --categorias, --empenhos) só com algarismos, de 1 até o\n"
         "maior que a coluna guarda (empresa e categoria 999999; fornecedor, nota e empenho 9999999999).\n"
         "--db PASTA é o banco lido; as configurações de implantação dão só o usuário e as senhas.\n"
+        "--db ARQUIVO: as configurações de uma estação (korva-server user add), que dizem também o servidor.\n"
         "Sem --db vale $NOTAS_DEMO_DB ou o banco de demonstração demo/db.\n"
         "Saída 0: relatório gravado; 1: filtro recusado pelo relatório ou erro do banco ou do arquivo;\n"
         "2: uso incorreto.\n");
 }
 
-std::optional<OpcoesNotas> OpcoesNotas::analisa(const QStringList& argumentos, QString& erro)
+std::optional<OpcoesNotas> OpcoesNotas::analisa(const QStringList& argumentos, QString& erro, Destino destino)
 {
     auto comValor = [](const char* nome, const char* valor) {
         return QCommandLineOption(QString::fromLatin1(nome), QString(), QString::fromLatin1(valor));
@@ -188,18 +189,25 @@ std::optional<OpcoesNotas> OpcoesNotas::analisa(const QStringList& argumentos, Q
 
     if (o.saida.isEmpty())
         return falha(QStringLiteral("falta --saida ARQUIVO"));
-    const QString fim = o.saida.section(QLatin1Char('.'), -1).toLower();
-    const QStringList fins = {QStringLiteral("pdf"), QStringLiteral("raf"), QStringLiteral("json"), QStringLiteral("xlsx")};
-    if (!o.saida.contains(QLatin1Char('.')) || !fins.contains(fim))
-        return falha(QStringLiteral("o nome da saída termina em .pdf, .raf, .json ou .xlsx: %1").arg(o.saida));
-    const Saida tipos[] = {Saida::Pdf, Saida::Arquivo, Saida::Json, Saida::Planilha};
-    o.tipoSaida = tipos[fins.indexOf(fim)];
-    if (dado("arquivo")) {
-        if (filtros || idiomaDado || dado("db"))
-            return falha(QStringLiteral("--arquivo converte um arquivo já gerado e não aceita filtros, --idioma nem --db"));
-        if (o.tipoSaida == Saida::Arquivo || o.tipoSaida == Saida::Planilha)
-            return falha(QStringLiteral("--arquivo converte para .pdf ou .json"));
-        return o;
+    if (destino == Destino::Visualizacao) {
+        if (dado("arquivo"))
+            return falha(QStringLiteral("--arquivo não vale na visualização"));
+        if (!o.saida.endsWith(QLatin1String(".png"), Qt::CaseInsensitive))
+            return falha(QStringLiteral("a figura da visualização é um .png: %1").arg(o.saida));
+    } else {
+        const QString fim = o.saida.section(QLatin1Char('.'), -1).toLower();
+        const QStringList fins = {QStringLiteral("pdf"), QStringLiteral("raf"), QStringLiteral("json"), QStringLiteral("xlsx")};
+        if (!o.saida.contains(QLatin1Char('.')) || !fins.contains(fim))
+            return falha(QStringLiteral("o nome da saída termina em .pdf, .raf, .json ou .xlsx: %1").arg(o.saida));
+        const Saida tipos[] = {Saida::Pdf, Saida::Arquivo, Saida::Json, Saida::Planilha};
+        o.tipoSaida = tipos[fins.indexOf(fim)];
+        if (dado("arquivo")) {
+            if (filtros || idiomaDado || dado("db"))
+                return falha(QStringLiteral("--arquivo converte um arquivo já gerado e não aceita filtros, --idioma nem --db"));
+            if (o.tipoSaida == Saida::Arquivo || o.tipoSaida == Saida::Planilha)
+                return falha(QStringLiteral("--arquivo converte para .pdf ou .json"));
+            return o;
+        }
     }
     // The dialog leaves these controls disabled for the other kind of report.
     if (o.tipo == 1 && o.agrupamento)

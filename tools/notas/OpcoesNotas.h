@@ -27,8 +27,13 @@ struct OpcoesNotas {
     int idioma = 1;                    // --idioma 1 (Portuguese) | 2 (Spanish) | 3 (English)
     bool ajuda = false;                // --help / -h
 
+    // Where the report goes: a file (korva-notas), or the preview window,
+    // whose picture --saida names (a .png; no --arquivo).
+    enum class Destino { Arquivo, Visualizacao };
+
     // The arguments after the program's name; nothing, with the reason in
     // `erro`, when they are not a valid command line.
-    static std::optional<OpcoesNotas> analisa(const QStringList& argumentos, QString& erro);
+    static std::optional<OpcoesNotas> analisa(const QStringList& argumentos, QString& erro,
+                                              Destino destino = Destino::Arquivo);
     static QString uso();
 };

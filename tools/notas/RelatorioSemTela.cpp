@@ -1,5 +1,8 @@
 #include "RelatorioSemTela.h"
 
+#include "BarraProgresso.h"
+#include "PedidoDasOpcoes.h"
+
 #include "host/HostOptions.h"
 #include "host/HostSession.h"
 #include "module/data/Traducao.h"
@@ -11,12 +14,12 @@
 #include "module/library/Module.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Errors.h"
+#include "platform/db/DataSet.h"
 #include "platform/report/Archive.h"
 #include "platform/report/Output.h"
 #include "platform/report/Report.h"
 #include "platform/report/Run.h"
 
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <climits>
 #include <cstdio>
@@ -34,6 +37,11 @@ void linha(std::FILE* saida, const QString& texto)
 void erro(const QString& texto)
 {
     linha(stderr, QStringLiteral("korva-notas: ") + texto);
+}
+
+void aviso(const QString& texto)
+{
+    erro(QStringLiteral("aviso: ") + texto);
 }
 
 // An error as the error window would show it: the server's readable message,
@@ -86,36 +94,6 @@ private:
     bool m_iniciado = false;
 };
 
-// The request the options make, with the lists stored and the supplier
-// looked up as the dialog does when the user leaves those fields.
-PedidoNotas pedidoDasOpcoes(const OpcoesNotas& o)
-{
-    PedidoNotas p;
-    if (o.empresa)
-        p.empresa = double(*o.empresa);
-    if (o.fornecedor) {
-        p.fornecedor = *o.fornecedor;
-        if (!p.fornecedor.isEmpty() && !RequisicaoNotas::nomeFornecedor(p.fornecedor))
-            erro(QStringLiteral("aviso: ") + notas::tr("Fornecedor não encontrado no Sistema!"));
-    }
-    if (o.nota)
-        p.nota = double(*o.nota);
-    if (o.inicial)
-        p.inicial = core::DateTime::fromDate(*o.inicial);
-    if (o.final_)
-        p.dataFinal = core::DateTime::fromDate(*o.final_);
-    if (o.categorias)
-        RequisicaoNotas::gravaLista(1, o.categorias->join(QLatin1Char('\n')), p.categoria);
-    if (o.empenhos)
-        RequisicaoNotas::gravaLista(2, o.empenhos->join(QLatin1Char('\n')), p.empenho);
-    p.tipo = o.tipo;
-    if (o.tipo == 0)
-        p.agrupamento = o.agrupamento.value_or(0);
-    p.vencimentos = o.vencimentos;
-    p.patrimonio = o.patrimonio;
-    return p;
-}
-
 int imprime(const OpcoesNotas& o)
 {
     if (!PermiteAcao(QStringLiteral("print"), QStringLiteral("F_Relatorio_Nota_Entrada"))) {
@@ -128,23 +106,18 @@ int imprime(const OpcoesNotas& o)
         // One pass over the rows: none needs to be kept for a second.
         for (const QString& nome : NotasQueries::nomes().mid(0, 4))
             requisicao.consultas().consulta(nome).setUniDirectional(true);
-        const RelatorioAberto aberto = requisicao.abre(pedidoDasOpcoes(o));
-        QElapsedTimer relogio;
-        relogio.start();
-        qint64 ultimoAviso = 0;
-        const planilha_notas::Resultado r = planilha_notas::grava(requisicao, aberto, arquivo, [&](qint64 linhas) {
-            if (relogio.elapsed() - ultimoAviso >= 1000) {
-                ultimoAviso = relogio.elapsed();
-                erro(QStringLiteral("%1 linhas gravadas...").arg(linhas));
-            }
-        });
+        const RelatorioAberto aberto = requisicao.abre(pedidoDasOpcoes(o, aviso));
+        BarraProgresso barra;
+        const planilha_notas::Resultado r =
+            planilha_notas::grava(requisicao, aberto, arquivo, [&](qint64 linhas) { barra.linhas(linhas); });
+        barra.termina();
         // The file is written all the same: its sheets show what was asked.
         if (r.linhas == 0)
             erro(NotasLayouts::mensagemSemNotas());
         linha(stdout, QStringLiteral("%1: %2 linha(s)").arg(arquivo).arg(r.linhas));
         return 0;
     }
-    const RelatorioAberto aberto = requisicao.abre(pedidoDasOpcoes(o));
+    const RelatorioAberto aberto = requisicao.abre(pedidoDasOpcoes(o, aviso));
     aberto.layout.setDeviceType(report::Device::Printer);
 
     // A file is written in one pass: neither its rows nor its pages are kept
@@ -153,16 +126,11 @@ int imprime(const OpcoesNotas& o)
         dados->dataSet()->setUniDirectional(true);
     std::unique_ptr<report::ReportRun> run = aberto.layout.createRun();
     run->setKeepPages(false);
-    QElapsedTimer relogio;
-    relogio.start();
-    qint64 ultimoAviso = 0;
-    run->pageGenerated = [&](int pagina) {
-        if (relogio.elapsed() - ultimoAviso >= 1000) {
-            ultimoAviso = relogio.elapsed();
-            erro(QStringLiteral("%1 páginas geradas...").arg(pagina));
-        }
-    };
+    BarraProgresso barra;
+    const db::DataSet* linhas = aberto.layout.pipeline() ? aberto.layout.pipeline()->dataSet() : nullptr;
+    run->pageGenerated = [&](int pagina) { barra.paginas(pagina, linhas ? qint64(linhas->recNo()) + 1 : -1); };
     const int paginas = gravaPaginas(*run, o.tipoSaida, arquivo);
+    barra.termina();
     // The file is written all the same: its page shows what was asked.
     if (NotasLayouts::semNotas(aberto.layout))
         erro(NotasLayouts::mensagemSemNotas());
@@ -170,7 +138,9 @@ int imprime(const OpcoesNotas& o)
     return 0;
 }
 
-int executa(const OpcoesNotas& o, HostSession& sessao)
+} // namespace
+
+int geraRelatorioNaSessao(const OpcoesNotas& o, HostSession& sessao)
 {
     ModuloIniciado modulo(sessao, o.idioma);
     // Reported while the module's connection is there to word the error.
@@ -184,8 +154,6 @@ int executa(const OpcoesNotas& o, HostSession& sessao)
     return 1;
 }
 
-} // namespace
-
 int geraRelatorio(const OpcoesNotas& o, const QString& pastaDoPrograma)
 {
     const QString pasta = o.db.isEmpty() ? HostOptions::defaultDatabaseFolder(pastaDoPrograma) : o.db;
@@ -194,7 +162,7 @@ int geraRelatorio(const OpcoesNotas& o, const QString& pastaDoPrograma)
         // its logo heads the pages; company 1 otherwise, as the host starts.
         const int empresa = o.empresa && *o.empresa > 0 && *o.empresa <= INT_MAX ? int(*o.empresa) : 1;
         HostSession sessao(pasta, empresa);
-        return executa(o, sessao);
+        return geraRelatorioNaSessao(o, sessao);
     } catch (const std::exception& e) {
         // No session: no server to word the error.
         erro(mensagem_erro::texto(e));

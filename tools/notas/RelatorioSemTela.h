@@ -15,5 +15,10 @@
 // standard error).
 int geraRelatorio(const OpcoesNotas& opcoes, const QString& pastaDoPrograma);
 
+class HostSession;
+// The same over a session already open (a workstation that prints one
+// report after another on its one log-in).
+int geraRelatorioNaSessao(const OpcoesNotas& opcoes, HostSession& sessao);
+
 // korva-notas --arquivo: an archive written earlier, turned into PDF or JSON.
 int converteArquivo(const OpcoesNotas& opcoes);

@@ -1,12 +1,20 @@
-// preview-screenshot: opens the report preview on the incoming invoices of a
-// demo database (the invoices-by-entry-date layout) and saves a picture of the
-// window once the first page shows.
+// preview-screenshot: opens the report preview on a database, with the report
+// options of korva-notas, and saves a picture of the window once the page
+// asked for shows; without report options, the first quarter's invoices of
+// the first permitted company by entry date.
 //
 //   korva-server create /tmp/demo
 //   xvfb-run -a -s "-screen 0 1600x1000x24" preview-screenshot /tmp/demo preview.png
 //   preview-screenshot /tmp/demo whole.png --zoom "Página Inteira" --page 2
+//   preview-screenshot --db /tmp/demo --tipo itens --inicial 01/01/2026 --final 31/12/2026 \
+//       --saida last.png --page ultima
 //
 // The window fills the screen even without a window manager to maximise it.
+// After the picture it prints the status line, the zoom, the page shown and
+// the bytes the preview's page cache holds.
+
+#include "OpcoesNotas.h"
+#include "PedidoDasOpcoes.h"
 
 #include "module/invoices/RequisicaoNotas.h"
 #include "module/reportui/TF_Preview.h"
@@ -16,6 +24,7 @@
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
 #include "platform/db/Session.h"
+#include "platform/report/Run.h"
 #include "platform/report/Viewer.h"
 #include "platform/server/Server.h"
 #include "platform/ui/Application.h"
@@ -66,22 +75,43 @@ int main(int argc, char** argv)
     QStringList args = app.arguments();
     args.removeFirst();
     QString zoom;
-    int page = 1;
-    QStringList positional;
+    QString page = QStringLiteral("1");
+    QStringList rest;
     for (int i = 0; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--zoom") && i + 1 < args.size())
             zoom = args[++i];
         else if (args[i] == QLatin1String("--page") && i + 1 < args.size())
-            page = args[++i].toInt();
+            page = args[++i];
         else
-            positional << args[i];
+            rest << args[i];
     }
-    if (positional.size() != 2) {
-        fail(QStringLiteral("uso: preview-screenshot PASTA_DO_BANCO SAIDA.png [--zoom TEXTO] [--page N]"));
+    const QString uso = QStringLiteral("uso: preview-screenshot PASTA_DO_BANCO SAIDA.png [--zoom TEXTO] [--page N|ultima]\n"
+                                       "     preview-screenshot --db PASTA [opções do korva-notas] --saida SAIDA.png "
+                                       "[--zoom TEXTO] [--page N|ultima]");
+    bool numero = false;
+    const int pagina = page.toInt(&numero);
+    if (page != QLatin1String("ultima") && (!numero || pagina < 1)) {
+        fail(uso);
         return 2;
     }
-    const QString dir = positional[0];
-    const QString out = positional[1];
+    // Two names and nothing else: the first quarter by entry date.
+    std::optional<OpcoesNotas> opcoes;
+    QString dir;
+    QString out;
+    if (rest.size() == 2 && !rest[0].startsWith(QLatin1Char('-')) && !rest[1].startsWith(QLatin1Char('-'))) {
+        dir = rest[0];
+        out = rest[1];
+    } else {
+        QString erro;
+        opcoes = OpcoesNotas::analisa(rest, erro, OpcoesNotas::Destino::Visualizacao);
+        if (!opcoes || opcoes->ajuda || opcoes->db.isEmpty()) {
+            fail(opcoes && !opcoes->ajuda ? QStringLiteral("falta --db PASTA") : erro);
+            fail(uso);
+            return 2;
+        }
+        dir = opcoes->db;
+        out = opcoes->saida;
+    }
 
     try {
         ui::Application module;
@@ -100,7 +130,9 @@ int main(int argc, char** argv)
             throw core::Error(QStringLiteral("A senha do papel nas configurações é inválida."));
         run(database, QStringLiteral("SET ROLE KORVA_USER IDENTIFIED BY \"%1\"").arg(s.rolePassword));
         run(database, QStringLiteral("BEGIN KORVA.SET_NLS_PARAMETERS; END;"));
-        const qint64 empresa = single(database, QStringLiteral("SELECT MIN(CODIGO_EMPRESA) FROM KORVA.EMPRESAS_PERMITIDAS")).toInt64();
+        const qint64 empresa = opcoes && opcoes->empresa
+                                   ? *opcoes->empresa
+                                   : single(database, QStringLiteral("SELECT MIN(CODIGO_EMPRESA) FROM KORVA.EMPRESAS_PERMITIDAS")).toInt64();
         {
             db::Query set;
             set.setDatabase(&database);
@@ -109,14 +141,17 @@ int main(int argc, char** argv)
             set.execSQL();
         }
 
-        // One quarter of the company's invoices, by entry date.
         RequisicaoNotas requisicao(database);
         PedidoNotas pedido;
-        pedido.empresa = double(empresa);
-        pedido.inicial = core::DateTime::fromParts(2026, 1, 1);
-        pedido.dataFinal = core::DateTime::fromParts(2026, 3, 31);
-        pedido.tipo = 0;
-        pedido.agrupamento = 0;
+        if (opcoes) {
+            pedido = pedidoDasOpcoes(*opcoes, [](const QString& aviso) { fail(QStringLiteral("aviso: ") + aviso); });
+        } else {
+            pedido.empresa = double(empresa);
+            pedido.inicial = core::DateTime::fromParts(2026, 1, 1);
+            pedido.dataFinal = core::DateTime::fromParts(2026, 3, 31);
+            pedido.tipo = 0;
+            pedido.agrupamento = 0;
+        }
         const RelatorioAberto aberto = requisicao.abre(pedido);
         report::Report& relatorio = aberto.layout;
         relatorio.setDeviceType(report::Device::Screen);
@@ -149,8 +184,10 @@ int main(int argc, char** argv)
                         emit F_Preview.ComboBox1->activated(at);
                     }
                 }
-                if (page != 1)
-                    F_Preview.ppViewer1->gotoPage(page);
+                if (!numero)
+                    F_Preview.ppViewer1->lastPage();
+                else if (pagina != 1)
+                    F_Preview.ppViewer1->gotoPage(pagina);
                 stage = 1;
                 clock.restart();
                 return;
@@ -168,8 +205,10 @@ int main(int argc, char** argv)
         aberto.consulta.close();
         if (!saved)
             return 1;
-        std::printf("%s: %s, %s, página %d\n", qPrintable(out), qPrintable(F_Preview.L_Status->text()),
-                    qPrintable(F_Preview.ComboBox1->currentText()), F_Preview.ppViewer1->absolutePageNo());
+        const report::PageSource* paginas = F_Preview.ppViewer1->pageSource();
+        std::printf("%s: %s, %s, página %d, %zu bytes de páginas guardadas\n", qPrintable(out),
+                    qPrintable(F_Preview.L_Status->text()), qPrintable(F_Preview.ComboBox1->currentText()),
+                    F_Preview.ppViewer1->absolutePageNo(), paginas ? paginas->cacheBytes() : size_t(0));
         return 0;
     } catch (const core::Error& e) {
         fail(e.message());

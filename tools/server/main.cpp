@@ -3,8 +3,10 @@
 //   korva-server create DIR [--seed N] [--invoices N]
 //   korva-server create --postgres DIR [--seed N] [--invoices N]
 //   korva-server create --url URL DIR [--seed N] [--invoices N]
-//   korva-server start DIR | stop DIR
-//   korva-server sql DIR [--user NAME] [--param NAME=VALUE ...] [--csv] STATEMENT
+//   korva-server create --postgres DIR --listen ADDRESS:PORT [--host-name NAME]
+//   korva-server start DIR | stop DIR | status DIR
+//   korva-server user add DIR NAME --empresas 1,3 [--out FILE] | list DIR | remove DIR NAME | password DIR NAME [--out FILE]
+//   korva-server sql DIR|FILE [--user NAME] [--param NAME=VALUE ...] [--csv] STATEMENT
 //
 // "sql" runs one Oracle statement as a session of the user (password and role
 // password from the deployment settings written by "create") and prints the
@@ -22,6 +24,7 @@
 #include "platform/db/Session.h"
 #include "platform/server/PgCluster.h"
 #include "platform/server/PgServer.h"
+#include "platform/server/PgUsers.h"
 #include "platform/server/Server.h"
 
 #include <QCommandLineParser>
@@ -53,8 +56,11 @@ void err(const QString& text)
 
 const char* const usageText =
     "uso: korva-server create [--postgres | --url URL] PASTA [--seed N] [--invoices N]\n"
-    "     korva-server start PASTA | korva-server stop PASTA\n"
-    "     korva-server sql PASTA [--user NOME] [--param NOME=VALOR ...] [--csv] COMANDO\n"
+    "     korva-server create --postgres PASTA --listen ENDEREÇO:PORTA [--host-name NOME] ...\n"
+    "     korva-server start PASTA | korva-server stop PASTA | korva-server status PASTA\n"
+    "     korva-server user add PASTA NOME --empresas 1,3 [--out ARQUIVO] | user list PASTA\n"
+    "     korva-server user remove PASTA NOME | user password PASTA NOME [--out ARQUIVO]\n"
+    "     korva-server sql PASTA|ARQUIVO [--user NOME] [--param NOME=VALOR ...] [--csv] COMANDO\n"
     "     valores tipados: NOME=int:5, NOME=float:1.5, NOME=date:2026-01-31; texto nos demais casos\n"
     "     korva-server COMANDO --help mostra os detalhes\n";
 
@@ -74,18 +80,30 @@ const char* const createHelp =
     "postgresql:// (a senha, se houver, vem do arquivo de senhas do PostgreSQL,\n"
     "~/.pgpass, nunca da linha de comando) e PASTA recebe só as configurações.\n"
     "\n"
-    "  --postgres     um servidor PostgreSQL próprio em PASTA\n"
-    "  --url URL      um banco PostgreSQL existente\n"
+    "Com --listen, o servidor próprio atende também por TCP, só com TLS (1.2 ou mais):\n"
+    "uma autoridade certificadora privada (PASTA/tls; a chave fica em PASTA, legível só\n"
+    "pelo dono) assina o certificado do servidor para os endereços e nomes dados, e\n"
+    "cada usuário entra com senha (SCRAM). As estações recebem suas configurações com\n"
+    "korva-server user add.\n"
+    "\n"
+    "  --postgres          um servidor PostgreSQL próprio em PASTA\n"
+    "  --url URL           um banco PostgreSQL existente\n"
+    "  --listen END:PORTA  atende por TCP (TLS) nesse endereço IP (repetível, uma só porta;\n"
+    "                      IPv6 entre colchetes)\n"
+    "  --host-name NOME    mais um nome DNS no certificado do servidor (repetível); o\n"
+    "                      primeiro é o que as estações usam\n"
     "  --seed N       semente dos dados (padrão 1); a mesma semente dá as mesmas linhas\n"
     "  --invoices N   notas de entrada ao longo de 2026 (padrão 2000)\n"
     "  -h, --help     mostra esta ajuda\n";
 
 const char* const sqlHelp =
-    "uso: korva-server sql PASTA [--user NOME] [--param NOME=VALOR ...] [--csv] COMANDO\n"
+    "uso: korva-server sql PASTA|ARQUIVO [--user NOME] [--param NOME=VALOR ...] [--csv] COMANDO\n"
     "\n"
     "Executa um comando Oracle no banco em PASTA como uma sessão do usuário (o papel\n"
     "habilitado, as configurações nacionais e a primeira empresa permitida), com as\n"
-    "senhas das configurações de implantação da pasta.\n"
+    "senhas das configurações de implantação da pasta; ou, dado o ARQUIVO de\n"
+    "configurações de uma estação (korva-server user add), no servidor, com o usuário\n"
+    "e as senhas que ele indica.\n"
     "\n"
     "Uma consulta escreve a linha dos nomes das colunas e depois uma linha por registro,\n"
     "à medida que chegam. Números com ponto decimal, datas como AAAA-MM-DD HH:MM:SS,\n"
@@ -211,7 +229,9 @@ int create(const QStringList& args)
     const QCommandLineOption invoices(QStringLiteral("invoices"), QString(), QStringLiteral("N"));
     const QCommandLineOption postgres(QStringLiteral("postgres"));
     const QCommandLineOption url(QStringLiteral("url"), QString(), QStringLiteral("URL"));
-    parser.addOptions({seed, invoices, postgres, url});
+    const QCommandLineOption listen(QStringLiteral("listen"), QString(), QStringLiteral("ENDERECO:PORTA"));
+    const QCommandLineOption hostName(QStringLiteral("host-name"), QString(), QStringLiteral("NOME"));
+    parser.addOptions({seed, invoices, postgres, url, listen, hostName});
     if (!parse(parser, args, createHelp))
         return 0;
     const QStringList positional = parser.positionalArguments();
@@ -219,7 +239,7 @@ int create(const QStringList& args)
         return usage();
     if (positional.size() > 1)
         throw UsageError{QStringLiteral("argumento inesperado: %1").arg(positional[1])};
-    const QString dir = positional[0];
+    const QString dir = QFileInfo(positional[0]).absoluteFilePath();
     server::CreateOptions options;
     bool ok = true;
     if (parser.isSet(seed)) {
@@ -234,13 +254,21 @@ int create(const QStringList& args)
     }
     if (parser.isSet(postgres) && parser.isSet(url))
         throw UsageError{QStringLiteral("use --postgres ou --url, não os dois")};
+    if ((parser.isSet(listen) || parser.isSet(hostName)) && !parser.isSet(postgres))
+        throw UsageError{QStringLiteral("--listen e --host-name valem só com --postgres")};
+    if (parser.isSet(hostName) && !parser.isSet(listen))
+        throw UsageError{QStringLiteral("--host-name pede --listen")};
+    const server::pg::Listen where = server::pg::parseListen(parser.values(listen), parser.values(hostName));
     if (parser.isSet(postgres) || parser.isSet(url)) {
         const core::DeploymentSettings s = parser.isSet(url) ? server::pg::createAt(parser.value(url), dir, options)
-                                                             : server::pg::createCluster(dir, options);
+                                                             : server::pg::createCluster(dir, options, where);
         out(QStringLiteral("Banco de demonstração criado no PostgreSQL %1 (semente %2, %3 notas de entrada).\n")
                 .arg(s.server, QString::number(options.seed), QString::number(options.invoices)));
         out(QStringLiteral("Configurações de implantação do usuário %1 em %2 (legíveis só pelo dono).\n")
                 .arg(s.user, QDir(dir).filePath(QString::fromLatin1(core::DeploymentSettings::fileName))));
+        if (where.enabled())
+            out(QStringLiteral("Atende por TCP, só com TLS, em %1 (porta %2); autoridade certificadora em %3.\n")
+                    .arg(where.addresses.join(QStringLiteral(", "))).arg(where.port).arg(server::pg::authorityCertificate(dir)));
         if (parser.isSet(postgres))
             out(QStringLiteral("O servidor está parado: korva-server start %1\n").arg(dir));
         return 0;
@@ -253,22 +281,132 @@ int create(const QStringList& args)
     return 0;
 }
 
-// start / stop DIR: the private PostgreSQL cluster that create --postgres made.
-int startOrStop(const QStringList& args, bool start)
+// start / stop / status DIR: the private PostgreSQL cluster that create
+// --postgres made. The folder is made absolute first: the server's programs
+// run from the root folder.
+int startOrStop(const QStringList& args, const QString& command)
 {
     QCommandLineParser parser;
-    if (!parse(parser, args, start ? "uso: korva-server start PASTA\n\nInicia o servidor PostgreSQL de PASTA (create --postgres) e espera\naté que aceite conexões.\n"
-                                   : "uso: korva-server stop PASTA\n\nPara o servidor PostgreSQL de PASTA; as sessões abertas são encerradas.\n"))
+    const char* help = command == QLatin1String("start")  ? "uso: korva-server start PASTA\n\nInicia o servidor PostgreSQL de PASTA (create --postgres) e espera\naté que aceite conexões.\n"
+                       : command == QLatin1String("stop") ? "uso: korva-server stop PASTA\n\nPara o servidor PostgreSQL de PASTA; as sessões abertas são encerradas.\n"
+                                                          : "uso: korva-server status PASTA\n\nDiz se o servidor PostgreSQL de PASTA está em execução, onde atende e\nquantas sessões atende (saída 0 em execução, 3 parado).\n";
+    if (!parse(parser, args, help))
         return 0;
     const QStringList positional = parser.positionalArguments();
     if (positional.size() != 1)
         return usage();
-    if (start) {
-        server::pg::startCluster(positional[0]);
-        out(QStringLiteral("Servidor PostgreSQL de %1 em execução.\n").arg(positional[0]));
+    const QString dir = QFileInfo(positional[0]).absoluteFilePath();
+    if (command == QLatin1String("start")) {
+        server::pg::startCluster(dir);
+        out(QStringLiteral("Servidor PostgreSQL de %1 em execução.\n").arg(dir));
+        return 0;
+    }
+    if (command == QLatin1String("stop")) {
+        server::pg::stopCluster(dir);
+        out(QStringLiteral("Servidor PostgreSQL de %1 parado.\n").arg(dir));
+        return 0;
+    }
+    if (!server::pg::isCluster(dir))
+        throw core::Error(QStringLiteral("%1 não contém um servidor PostgreSQL criado pelo korva-server.").arg(dir));
+    if (!server::pg::clusterRunning(dir)) {
+        out(QStringLiteral("Servidor PostgreSQL de %1: parado (inicie-o com: korva-server start %1).\n").arg(dir));
+        return 3;
+    }
+    out(QStringLiteral("Servidor PostgreSQL de %1: em execução.\n").arg(dir));
+    out(QStringLiteral("Soquete Unix: %1\n").arg(server::pg::socketDir(dir)));
+    const server::pg::Listen where = server::pg::clusterListen(dir);
+    if (where.enabled())
+        out(QStringLiteral("TCP (só TLS): %1, porta %2; as estações usam o nome %3.\n")
+                .arg(where.addresses.join(QStringLiteral(", "))).arg(where.port).arg(where.publicHost()));
+    else
+        out(QStringLiteral("TCP: não atende.\n"));
+    out(QStringLiteral("Sessões: %1\n").arg(server::pg::sessionCount(dir)));
+    return 0;
+}
+
+const char* const userHelp =
+    "uso: korva-server user add PASTA NOME --empresas 1,3 [--out ARQUIVO]\n"
+    "     korva-server user list PASTA\n"
+    "     korva-server user remove PASTA NOME\n"
+    "     korva-server user password PASTA NOME [--out ARQUIVO]\n"
+    "\n"
+    "Administra os usuários da implantação no PostgreSQL em PASTA (create --postgres\n"
+    "ou --url), pela conexão do administrador (PASTA/admin.ini).\n"
+    "add cria o usuário com as empresas dadas, gera a sua senha e grava as configurações\n"
+    "da estação (legíveis só pelo dono) em PASTA/estacoes/NOME/notaentrada.ini, ao lado\n"
+    "do certificado da autoridade, ou em --out ARQUIVO: o endereço TCP do servidor com\n"
+    "TLS e o certificado verificado (sslmode=verify-full). Nenhuma senha passa pela linha\n"
+    "de comando. remove encerra as sessões do usuário e o apaga; password dá uma senha\n"
+    "nova e regrava as configurações (as antigas deixam de valer).\n"
+    "\n"
+    "  --empresas 1,3   as empresas que o usuário vê\n"
+    "  --out ARQUIVO    onde gravar as configurações da estação\n"
+    "  -h, --help       mostra esta ajuda\n";
+
+QList<qint64> companyList(const QString& text)
+{
+    QList<qint64> out;
+    for (const QString& part : text.split(QLatin1Char(','))) {
+        bool ok = false;
+        const qint64 c = part.trimmed().toLongLong(&ok);
+        if (!ok || c < 1 || c > 999999)
+            throw UsageError{QStringLiteral("--empresas espera códigos de empresa separados por vírgula, não \"%1\"").arg(text)};
+        if (!out.contains(c))
+            out << c;
+    }
+    return out;
+}
+
+QString listOfCompanies(const QList<qint64>& companies)
+{
+    QStringList out;
+    for (qint64 c : companies)
+        out << QString::number(c);
+    return out.join(QLatin1Char(','));
+}
+
+int user(QStringList args)
+{
+    if (args.size() < 2)
+        return usage();
+    const QString action = args.takeAt(1);
+    QCommandLineParser parser;
+    const QCommandLineOption empresas(QStringLiteral("empresas"), QString(), QStringLiteral("LISTA"));
+    const QCommandLineOption outFile(QStringLiteral("out"), QString(), QStringLiteral("ARQUIVO"));
+    parser.addOptions({empresas, outFile});
+    if (action == QLatin1String("-h") || action == QLatin1String("--help")) {
+        out(QString::fromUtf8(userHelp));
+        return 0;
+    }
+    if (!parse(parser, args, userHelp))
+        return 0;
+    const QStringList positional = parser.positionalArguments();
+    const bool named = action != QLatin1String("list");
+    if (positional.size() != (named ? 2 : 1))
+        return usage();
+    if ((parser.isSet(empresas) && action != QLatin1String("add")) || (parser.isSet(outFile) && action != QLatin1String("add") && action != QLatin1String("password")))
+        throw UsageError{QStringLiteral("opção que não vale para user %1").arg(action)};
+    const QString dir = QFileInfo(positional[0]).absoluteFilePath();
+    const QString name = named ? server::pg::userName(positional[1]) : QString();
+    if (action == QLatin1String("add")) {
+        if (!parser.isSet(empresas))
+            throw UsageError{QStringLiteral("user add pede --empresas (as empresas que o usuário vê)")};
+        const QList<qint64> companies = companyList(parser.value(empresas));
+        const QString file = server::pg::addUser(dir, name, companies, parser.value(outFile));
+        out(QStringLiteral("Usuário %1 criado (empresas %2). Configurações da estação em %3 (legíveis só pelo dono).\n")
+                .arg(name, listOfCompanies(companies), file));
+    } else if (action == QLatin1String("list")) {
+        out(QStringLiteral("USUARIO\tEMPRESAS\tSESSOES\n"));
+        for (const server::pg::UserInfo& u : server::pg::listUsers(dir))
+            out(QStringLiteral("%1\t%2\t%3\n").arg(u.name, listOfCompanies(u.companies)).arg(u.sessions));
+    } else if (action == QLatin1String("remove")) {
+        server::pg::removeUser(dir, name);
+        out(QStringLiteral("Usuário %1 removido; as suas sessões foram encerradas.\n").arg(name));
+    } else if (action == QLatin1String("password")) {
+        const QString file = server::pg::renewPassword(dir, name, parser.value(outFile));
+        out(QStringLiteral("Senha nova do usuário %1 em %2 (legível só pelo dono); as configurações antigas deixaram de valer.\n").arg(name, file));
     } else {
-        server::pg::stopCluster(positional[0]);
-        out(QStringLiteral("Servidor PostgreSQL de %1 parado.\n").arg(positional[0]));
+        return usage();
     }
     return 0;
 }
@@ -297,9 +435,14 @@ int sql(const QStringList& args)
     const QStringList params = parser.values(paramOption);
     const korvaserver::RowFormat format = parser.isSet(csvOption) ? korvaserver::RowFormat::Csv : korvaserver::RowFormat::Text;
 
-    const core::DeploymentSettings s = settingsFor(dir, user);
+    // A workstation settings file names its server itself; a folder is the server.
+    const bool workstation = QFileInfo(dir).isFile();
+    if (workstation && parser.isSet(userOption))
+        throw UsageError{QStringLiteral("--user não vale com um arquivo de configurações: ele já diz o usuário")};
+    const core::DeploymentSettings s = workstation ? core::DeploymentSettings::load(dir) : settingsFor(dir, user);
+    const QString serverName = workstation ? server::pg::workstationServer(s.server, dir) : QFileInfo(dir).absoluteFilePath();
     db::Session session;
-    const db::Session::Handle handle = session.addConnection(server::connect(dir, s.user, s.password));
+    const db::Session::Handle handle = session.addConnection(server::connect(serverName, s.user, s.password));
     db::Database database(session);
     database.setDatabaseName(QStringLiteral("korva_server_sql"));
     database.adopt(handle);
@@ -370,8 +513,10 @@ int main(int argc, char** argv)
             return create(args);
         if (command == QLatin1String("sql"))
             return sql(args);
-        if (command == QLatin1String("start") || command == QLatin1String("stop"))
-            return startOrStop(args, command == QLatin1String("start"));
+        if (command == QLatin1String("start") || command == QLatin1String("stop") || command == QLatin1String("status"))
+            return startOrStop(args, command);
+        if (command == QLatin1String("user"))
+            return user(args);
         return usage();
     } catch (const UsageError& e) {
         err(QStringLiteral("korva-server: %1\n").arg(e.message));

@@ -1,8 +1,10 @@
 #include "platform/db/drivers/PgDriver.h"
+#include "platform/db/drivers/PgConnectKeys.h"
 
 #include "platform/db/Connection.h"
 #include "platform/db/Params.h"
 #include "platform/db/Session.h"
+#include "platform/db/drivers/BoundText.h"
 #include "platform/db/drivers/PgStatementText.h"
 
 #include <QDate>
@@ -304,6 +306,7 @@ public:
     void bindFloat(int index, double value) override { set(index, numberText(value), numericOid); }
     void bindText(int index, const QString& value) override
     {
+        refuseNulCharacter(value);
         // The server speaks Oracle: an empty text is null.
         if (value.isEmpty())
             set(index, std::nullopt, unknownOid);
@@ -933,41 +936,45 @@ pg_conn* PgDriver::handle() const
 
 std::unique_ptr<PgDriver> PgDriver::open(const ParamList& params, ErrorMapper mapper)
 {
-    const QByteArray server = params.value(QStringLiteral("SERVER NAME")).trimmed().toUtf8();
-    if (server.isEmpty())
-        throw core::DatabaseError(QStringLiteral("ORA-12162"), QStringLiteral("ORA-12162: TNS:net service name is incorrectly specified"));
-    const QByteArray user = params.value(QStringLiteral("USER NAME")).toUtf8();
-    QByteArray password = params.value(QStringLiteral("PASSWORD")).toUtf8();
-    // Cursors are read to the end (reports read every row): planned for the whole result.
-    QByteArray options = "-c datestyle=ISO,YMD -c intervalstyle=postgres -c bytea_output=hex -c standard_conforming_strings=on "
-                         "-c cursor_tuple_fraction=1";
-    const QString searchPath = params.value(QStringLiteral("SEARCH PATH")).trimmed();
-    if (!searchPath.isEmpty()) {
-        static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_$]*(,[A-Za-z_][A-Za-z0-9_$]*)*$"));
-        if (!plain.match(searchPath).hasMatch())
-            throw core::DatabaseError(QStringLiteral("ORA-12162"), QStringLiteral("ORA-12162: TNS:net service name is incorrectly specified"));
-        options += " -c search_path=" + searchPath.toUtf8();
+    const PgConnectKeys keys(params);
+    PGconn* conn = PQconnectdbParams(keys.keys(), keys.values(), 1);
+    if (!conn || PQstatus(conn) != CONNECTION_OK) {
+        const QString message = connectMessage(conn);
+        PQfinish(conn);
+        throw pgConnectErrorAsOracle(message, keys.connectTimeout());
     }
-    std::vector<const char*> keys = {"dbname", "client_encoding", "options", "connect_timeout", "application_name"};
-    std::vector<const char*> values = {server.constData(), "UTF8", options.constData(), "10", "korva"};
-    if (!user.isEmpty()) {
-        keys.push_back("user");
-        values.push_back(user.constData());
-    }
-    if (!password.isEmpty()) {
-        keys.push_back("password");
-        values.push_back(password.constData());
+    return std::make_unique<PgDriver>(conn, std::move(mapper));
+}
+
+bool PgDriver::connectionLost()
+{
+    if (PQstatus(m_conn) == CONNECTION_OK && !m_pending && PQtransactionStatus(m_conn) != PQTRANS_ACTIVE)
+        PQconsumeInput(m_conn);
+    return PQstatus(m_conn) == CONNECTION_BAD;
+}
+
+std::unique_ptr<PgDriver> PgDriver::reopen() const
+{
+    PQconninfoOption* options = PQconninfo(m_conn);
+    if (!options)
+        throw pgConnectErrorAsOracle(QStringLiteral("out of memory"));
+    std::vector<const char*> keys, values;
+    for (PQconninfoOption* o = options; o->keyword; ++o) {
+        if (o->val) {
+            keys.push_back(o->keyword);
+            values.push_back(o->val);
+        }
     }
     keys.push_back(nullptr);
     values.push_back(nullptr);
-    PGconn* conn = PQconnectdbParams(keys.data(), values.data(), 1);
-    password.fill('\0');
+    PGconn* conn = PQconnectdbParams(keys.data(), values.data(), 0);
+    PQconninfoFree(options);
     if (!conn || PQstatus(conn) != CONNECTION_OK) {
         const QString message = connectMessage(conn);
         PQfinish(conn);
         throw pgConnectErrorAsOracle(message);
     }
-    return std::make_unique<PgDriver>(conn, std::move(mapper));
+    return std::make_unique<PgDriver>(conn, m_mapper);
 }
 
 QString PgDriver::name() const

@@ -54,6 +54,13 @@ public:
     // Runs text with no parameters, rows dropped; raises on failure.
     void exec(const QString& text);
 
+    // Looks at what the server sent meanwhile: a server that ended the
+    // session or went away has closed the link.
+    bool connectionLost();
+    // A new connection with the same parameters as this one (libpq keeps
+    // them, the password included, so no copy is kept here).
+    std::unique_ptr<PgDriver> reopen() const;
+
     // ---- for the driver's statements ----
     // The error of a failed result (or of the connection when there is none).
     core::DatabaseError failure(const pg_result* result) const;

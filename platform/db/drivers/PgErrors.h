@@ -26,7 +26,11 @@ struct PgFailure {
 KORVA_EXPORT core::DatabaseError pgErrorAsOracle(const PgFailure& failure);
 
 // A connection that could not be made (no SQLSTATE is known then): a refused
-// log-in is ORA-01017, a server that cannot be reached ORA-12541.
-KORVA_EXPORT core::DatabaseError pgConnectErrorAsOracle(const QString& message);
+// log-in is ORA-01017, a server that cannot be reached ORA-12541, one that
+// did not answer within connectTimeout seconds ORA-12170; a server whose
+// certificate the authority did not sign ORA-29024, one whose certificate is
+// for another name ORA-29003, one without TLS ORA-28860, each in words the
+// user reads (Portuguese).
+KORVA_EXPORT core::DatabaseError pgConnectErrorAsOracle(const QString& message, int connectTimeout = 10);
 
 } // namespace db

@@ -3,6 +3,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Params.h"
 #include "platform/db/Session.h"
+#include "platform/db/drivers/BoundText.h"
 #include "platform/db/drivers/SqliteErrors.h"
 
 #include <QDate>
@@ -129,6 +130,7 @@ public:
 
     void bindText(int index, const QString& value) override
     {
+        refuseNulCharacter(value);
         // The server speaks Oracle: an empty text is null.
         if (value.isEmpty()) {
             bindNull(index);

@@ -28,7 +28,7 @@ AS $$
 BEGIN
     PERFORM set_config('korva.nls_date_format', 'DD/MM/YYYY', false);
     PERFORM set_config('korva.nls_numeric_characters', ',.', false);
-    PERFORM set_config('korva.nls_language', 'BRAZILIAN PORTUGUESE', false);
+    PERFORM set_config('korva.nls_date_language', 'BRAZILIAN PORTUGUESE', false);
 END
 $$;
 
