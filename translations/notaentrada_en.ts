@@ -546,6 +546,14 @@
 <context>
     <name>notaentrada_relatorios</name>
     <message>
+        <source>(continuação)</source>
+        <translation>(continued)</translation>
+    </message>
+    <message>
+        <source>Total por imposto</source>
+        <translation>Total per tax</translation>
+    </message>
+    <message>
         <source>Relatório</source>
         <translation>Report</translation>
     </message>

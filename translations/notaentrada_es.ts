@@ -546,6 +546,14 @@
 <context>
     <name>notaentrada_relatorios</name>
     <message>
+        <source>(continuação)</source>
+        <translation>(continuación)</translation>
+    </message>
+    <message>
+        <source>Total por imposto</source>
+        <translation>Total por impuesto</translation>
+    </message>
+    <message>
         <source>Relatório</source>
         <translation>Informe</translation>
     </message>

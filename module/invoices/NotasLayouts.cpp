@@ -17,7 +17,7 @@ using namespace notas_layout;
 
 namespace {
 
-enum Formato { Simples = 0, Dinheiro = 1, BrancoZero = 2, Data = 4 };
+enum Formato { Simples = 0, Dinheiro = 1, BrancoZero = 2, Data = 4, Figura = 8 };
 
 struct Coluna {
     const char* titulo;
@@ -89,7 +89,29 @@ void montaTotais(Band& banda, const Totais& t, const QString& rotulo, double rot
     }
 }
 
-Group& montaImpostos(Report& r, Pipeline& pipeline, const Impostos& cfg, Image*& logo)
+// Under the ICMS and IPI rows of the summary: a row for every tax the run
+// printed, in the order of the tax table, under the same columns.
+void montaTotaisPorImposto(Band& resumo, const Totais& t, Pipeline& impostos, double largura)
+{
+    const Font fonte = arial(7);
+    // The summary keeps at least its stored height.
+    resumo.addRegion({0, 0, largura, resumo.height()}).setBorder(false);
+    SubReport& sub = resumo.addSubReport({0, resumo.height(), largura}).setName(QStringLiteral("SR_TotaisImposto"));
+    ChildReport& filho = sub.report();
+    filho.setPipeline(&impostos);
+    Band& titulo = filho.title().setHeight(4.23);
+    titulo.addLine({t.linhaDe, 0.53, t.linhaAte - t.linhaDe});
+    titulo.addLabel(QStringLiteral("Total por imposto"), {t.rotuloTotal, 0.80}, fonte);
+    Band& linha = filho.detail().setHeight(3.97);
+    const double nome = t.rotuloTotal + 3.0;
+    campo(linha, QStringLiteral("IMPOSTO"), nome, 0.27, t.direitas[0] - t.larguras[0] - 1.0 - nome, fonte, Align::Left);
+    const char* const colunas[] = {"BASE", "VALOR", "ISENTAS", "OUTRAS"};
+    for (size_t i = 0; i < std::size(colunas); ++i)
+        valor(linha, QString::fromLatin1(colunas[i]), t.direitas[i] - t.larguras[i], 0.27, t.larguras[i], fonte)
+            .setDisplayFormat(kDinheiro);
+}
+
+Group& montaImpostos(Report& r, Pipeline& pipeline, Pipeline& impostos, const Impostos& cfg, Image*& logo)
 {
     configura(r, cfg.nome, Orientation::Landscape);
     r.setPipeline(&pipeline);
@@ -112,8 +134,9 @@ Group& montaImpostos(Report& r, Pipeline& pipeline, const Impostos& cfg, Image*&
             cabecalho.addLabel(titulo, {c.esquerda, cfg.topoTitulos}, fonte);
 
         const QString nome = QString::fromLatin1(c.campo);
-        DBText& d = (c.formato & (Dinheiro | Data)) ? valor(detalhe, nome, c.esquerda, 0, c.largura, fonte, c.alinhamento)
-                                                   : campo(detalhe, nome, c.esquerda, 0, c.largura, fonte, c.alinhamento);
+        DBText& d = (c.formato & (Dinheiro | Data | Figura))
+                        ? valor(detalhe, nome, c.esquerda, 0, c.largura, fonte, c.alinhamento)
+                        : campo(detalhe, nome, c.esquerda, 0, c.largura, fonte, c.alinhamento);
         if (c.formato & Dinheiro)
             d.setDisplayFormat(kDinheiro);
         if (c.formato & BrancoZero)
@@ -127,9 +150,10 @@ Group& montaImpostos(Report& r, Pipeline& pipeline, const Impostos& cfg, Image*&
                 0.27, 4.23);
     rodape.addLine({0, cfg.linhaFinalRodapeGrupo, largura});
 
-    Band& resumo = r.summary().setHeight(8.20);
+    Band& resumo = r.summary().setHeight(8.20).setDynamicHeight(true);
     montaTotais(resumo, cfg.totais, QStringLiteral("Total"), cfg.totais.rotuloTotal, QStringLiteral("TOTAL_"), nullptr,
                 0.53, 4.50);
+    montaTotaisPorImposto(resumo, cfg.totais, impostos, largura);
     return grupo;
 }
 
@@ -139,7 +163,7 @@ std::vector<Coluna> colunasImposto(double natOp, double imposto, double larguraI
 {
     const Align L = Align::Left, R = Align::Right;
     return {
-        {"Nat. Op.", "CODIGO_NATUREZA_OPERACAO", natOp, 10.05, L, BrancoZero},
+        {"Nat. Op.", "CODIGO_NATUREZA_OPERACAO", natOp, 10.05, L, Figura | BrancoZero},
         {"Imposto", "TIPO_IMPOSTO", imposto, larguraImposto, L, BrancoZero},
         {"Base ", "BASE_CALCULO", base, larguraBase, R, Dinheiro | BrancoZero},
         {"Aliq.", "ALIQUOTA", aliquota, larguraAliquota, R, Dinheiro | BrancoZero},
@@ -180,8 +204,10 @@ NotasLayouts::NotasLayouts(NotasQueries& consultas, Opcoes opcoes)
       m_ppBDENotasItens(&consultas.DS_NotasItens, QStringLiteral("ppBDENotasItens")),
       m_ppBDEVencimentos(&consultas.DS_Vencimentos, QStringLiteral("ppBDEVencimentos")),
       m_ppBDEDadosPatrimonial(&consultas.Ds_DadosPatrimonial, QStringLiteral("ppBDEDadosPatrimonial")),
-      m_ppBDELegendas(&consultas.DS_NotasLegendas, QStringLiteral("ppBDELegendas"))
+      m_ppBDELegendas(&consultas.DS_NotasLegendas, QStringLiteral("ppBDELegendas")),
+      m_ppBDEImpostos(&m_dadosImpostos, QStringLiteral("ppBDEImpostos"))
 {
+    TotaisImposto::preencheColunas(m_dadosImpostos);
     m_ppBDEVencimentos.setMasterPipeline(&m_ppBDENotasItens);
     m_ppBDEDadosPatrimonial.setMasterPipeline(&m_ppBDENotasItens);
     // An item or invoice without detail rows is still printed.
@@ -196,6 +222,8 @@ NotasLayouts::NotasLayouts(NotasQueries& consultas, Opcoes opcoes)
     montaSemNotas(m_ppRelNotasFornecedor, m_ppBDENotasFornecedor);
     montaSemNotas(m_ppRelNotasNota, m_ppBDENotasNota);
     montaSemNotas(m_ppRelNotasItens, m_ppBDENotasItens);
+    for (Report* r : {&m_ppRelNotasData, &m_ppRelNotasFornecedor, &m_ppRelNotasNota, &m_ppRelNotasItens})
+        marcaCortes(*r);
 }
 
 namespace {
@@ -261,9 +289,9 @@ void NotasLayouts::montaNotasData()
         .topoTitulos = 6.62,
         .colunas = junta(
             {
-                {"Emp", "CODIGO_EMPRESA", 0.53, 4.76, R, Simples},
-                {"Número", "NOTA_ENTRADA_COMPLEMENTO", 6.00, 13.01, R, Simples, 10.90},
-                {"Série", "SERIE", 19.79, 7.23, C, Simples},
+                {"Emp", "CODIGO_EMPRESA", 0.53, 4.76, R, Figura},
+                {"Número", "NOTA_ENTRADA_COMPLEMENTO", 6.00, 13.01, R, Figura, 10.90},
+                {"Série", "SERIE", 19.79, 7.23, C, Figura},
                 {"Fornecedor", "FORNECEDOR", 27.99, 48.66, L, Simples},
                 {"Propriedade", "PROPRIEDADE_RURAL", 78.19, 52.50, L, Simples},
                 {"Categoria", "CATEGORIA", 132.59, 37.75, L, Simples},
@@ -286,7 +314,7 @@ void NotasLayouts::montaNotasData()
         .linhaFinalRodapeGrupo = 7.94,
     };
     Report& r = m_ppRelNotasData;
-    Group& grupo = montaImpostos(r, m_ppBDENotasData, cfg, ppImage2);
+    Group& grupo = montaImpostos(r, m_ppBDENotasData, m_ppBDEImpostos, cfg, ppImage2);
     // An entry's time of day does not make a group of its own: the group is
     // the day, and its heading prints the day.
     grupo.setBreakOnDay(true);
@@ -298,6 +326,9 @@ void NotasLayouts::montaNotasData()
     cabecalho.addLine({0, 9.79, r.printableWidth()});
     cabecalho.setBookmark([this] { return QStringList{textoMarcador(m_ppBDENotasData, QStringLiteral("DATA_ENTRADA"))}; });
     marcaResumo(r);
+    Label& continuacao = marcaContinuacao(cabecalho, 60.00, 1.06, arial(8, Bold));
+    cabecalho.beforePrint = [&grupo, &continuacao] { continuacao.setVisible(grupo.reprintingHeader()); };
+    ligaTotaisImposto(r, m_ppBDENotasData);
     r.beforePrint = [this] { ppRelNotasDataBeforePrint(); };
 }
 
@@ -314,10 +345,10 @@ void NotasLayouts::montaNotasFornecedor()
         .topoTitulos = 8.29,
         .colunas = junta(
             {
-                {"Emp", "CODIGO_EMPRESA", 0.00, 7.67, R, Simples, 1.85},
+                {"Emp", "CODIGO_EMPRESA", 0.00, 7.67, R, Figura, 1.85},
                 {"Data Entrada", "DATA_ENTRADA", 11.11, 23.55, L, Data},
-                {"Número", "NOTA_ENTRADA_COMPLEMENTO", 37.31, 23.55, R, Simples, 51.86},
-                {"Série", "SERIE", 61.91, 7.67, C, Simples},
+                {"Número", "NOTA_ENTRADA_COMPLEMENTO", 37.31, 23.55, R, Figura, 51.86},
+                {"Série", "SERIE", 61.91, 7.67, C, Figura},
                 {"Categoria", "CATEGORIA", 73.82, 68.53, L, Simples},
                 {"Valor Total", "TOTAL_NOTA", 152.14, 14.82, R, Dinheiro},
                 {"Custo Total", "VALOR_TOTAL", 172.24, 14.82, R, Dinheiro},
@@ -338,16 +369,16 @@ void NotasLayouts::montaNotasFornecedor()
         .linhaFinalRodapeGrupo = 9.00,
     };
     Report& r = m_ppRelNotasFornecedor;
-    Group& grupo = montaImpostos(r, m_ppBDENotasFornecedor, cfg, ppImage1);
+    Group& grupo = montaImpostos(r, m_ppBDENotasFornecedor, m_ppBDEImpostos, cfg, ppImage1);
     Band& cabecalho = grupo.header().setName(QStringLiteral("ppGroupHeaderBand2"));
     const Font fonte = arial(7);
     const Font negrito = arial(7, Bold);
     lblFornecedor = &cabecalho.addLabel(QStringLiteral("Fornecedor"), {0.53, 1.06}, negrito);
-    dbCGC = &campo(cabecalho, QStringLiteral("CGC"), 16.14, 1.06, 43.92 - 16.14, fonte, Align::Right);
+    dbCGC = &valor(cabecalho, QStringLiteral("CGC"), 16.14, 1.06, 43.92 - 16.14, fonte, Align::Right);
     dbRazaoSocial = &cabecalho.addDBText(QStringLiteral("RAZAO_SOCIAL"), {45.24, 1.06, 80.17}, fonte);
     lblPropriedade = &cabecalho.addLabel(QStringLiteral("Propriedade"), {0.53, 4.75}, negrito);
     dbIdPropriedade =
-        &campo(cabecalho, QStringLiteral("ID_PROPRIEDADE_RURAL"), 16.14, 4.75, 43.92 - 16.14, fonte, Align::Right);
+        &valor(cabecalho, QStringLiteral("ID_PROPRIEDADE_RURAL"), 16.14, 4.75, 43.92 - 16.14, fonte, Align::Right);
     dbPropriedade = &cabecalho.addDBText(QStringLiteral("PROPRIEDADE_RURAL"), {45.04, 4.75, 80.17}, fonte);
     cabecalho.addLine({0, 11.52, r.printableWidth()});
     cabecalho.setBookmark([this] {
@@ -355,7 +386,10 @@ void NotasLayouts::montaNotasFornecedor()
                            + textoMarcador(m_ppBDENotasFornecedor, QStringLiteral("RAZAO_SOCIAL"))};
     });
     marcaResumo(r);
+    grupoFornecedor = &grupo;
+    lblContinuacaoFornecedor = &marcaContinuacao(cabecalho, 127.00, 1.06, negrito);
     cabecalho.beforePrint = [this] { ppGroupHeaderBand2BeforePrint(); };
+    ligaTotaisImposto(r, m_ppBDENotasFornecedor);
     r.beforePrint = [this] { ppRelNotasFornecedorBeforePrint(); };
 }
 
@@ -372,7 +406,7 @@ void NotasLayouts::montaNotasNota()
         .topoTitulos = 6.62,
         .colunas = junta(
             {
-                {"Emp", "CODIGO_EMPRESA", 0.00, 7.67, R, Simples, 1.85},
+                {"Emp", "CODIGO_EMPRESA", 0.00, 7.67, R, Figura, 1.85},
                 {"Data Entrada", "DATA_ENTRADA", 12.44, 22.23, C, Data, 16.40},
                 {"Fornecedor", "FORNECEDOR", 41.27, 67.47, L, Simples},
                 {"Categoria", "CATEGORIA", 109.80, 52.92, L, Simples},
@@ -395,7 +429,7 @@ void NotasLayouts::montaNotasNota()
         .linhaFinalRodapeGrupo = 7.94,
     };
     Report& r = m_ppRelNotasNota;
-    Group& grupo = montaImpostos(r, m_ppBDENotasNota, cfg, ppImage4);
+    Group& grupo = montaImpostos(r, m_ppBDENotasNota, m_ppBDEImpostos, cfg, ppImage4);
     Band& cabecalho = grupo.header();
     const Font negrito = arial(8, Bold);
     cabecalho.addLabel(QStringLiteral("NÚMERO NOTA"), {1.06, 1.32}, negrito);
@@ -404,7 +438,7 @@ void NotasLayouts::montaNotasNota()
     cabecalho.addDBText(QStringLiteral("NOTA_ENTRADA"), Box::rightEdge(46.83, 1.32, 46.83 - 23.02), negrito, Align::Right)
         .setAutoSize(true);
     cabecalho.addLabel(QStringLiteral("SÉRIE"), {47.62, 1.32}, negrito);
-    cabecalho.addDBText(QStringLiteral("SERIE"), {56.62, 1.32, 7.67}, negrito, Align::Center);
+    valor(cabecalho, QStringLiteral("SERIE"), 56.62, 1.32, 7.67, negrito, Align::Center);
     cabecalho.addLine({0, 6.08, r.printableWidth()});
     cabecalho.addLine({0, 9.79, r.printableWidth()});
     cabecalho.setBookmark([this] {
@@ -413,22 +447,41 @@ void NotasLayouts::montaNotasNota()
         return QStringList{serie.isEmpty() ? nota : nota + QStringLiteral(" - ") + serie};
     });
     marcaResumo(r);
+    Label& continuacao = marcaContinuacao(cabecalho, 67.00, 1.32, negrito);
+    cabecalho.beforePrint = [&grupo, &continuacao] { continuacao.setVisible(grupo.reprintingHeader()); };
+    ligaTotaisImposto(r, m_ppBDENotasNota);
     r.beforePrint = [this] { ppRelNotasNotaBeforePrint(); };
 }
 
 void NotasLayouts::ppRelNotasDataBeforePrint()
 {
+    m_totaisImposto.limpa();
     carregaLogotipo(*ppImage2);
 }
 
 void NotasLayouts::ppRelNotasFornecedorBeforePrint()
 {
+    m_totaisImposto.limpa();
     carregaLogotipo(*ppImage1);
 }
 
 void NotasLayouts::ppRelNotasNotaBeforePrint()
 {
+    m_totaisImposto.limpa();
     carregaLogotipo(*ppImage4);
+}
+
+// Every tax line printed adds to its tax's totals; the summary lists them.
+void NotasLayouts::ligaTotaisImposto(Report& relatorio, Pipeline& linhas)
+{
+    relatorio.detail().afterPrint = [this, &linhas] {
+        m_totaisImposto.soma(linhas.value(QStringLiteral("TIPO_IMPOSTO")), linhas.value(QStringLiteral("BASE_CALCULO")),
+                             linhas.value(QStringLiteral("IMPOSTO_CREDITADO")), linhas.value(QStringLiteral("ISENTAS")),
+                             linhas.value(QStringLiteral("OUTRAS")));
+    };
+    relatorio.summary().beforePrint = [this] {
+        TotaisImposto::preenche(m_dadosImpostos, m_totaisImposto.linhas(m_consultas.Q_TiposImposto));
+    };
 }
 
 void NotasLayouts::ppGroupHeaderBand2BeforePrint()
@@ -438,6 +491,7 @@ void NotasLayouts::ppGroupHeaderBand2BeforePrint()
     for (Item* item : {lblPropriedade, dbIdPropriedade, dbPropriedade})
         item->setVisible(comPropriedade);
     const double topo = comPropriedade ? 1.058 : 2.698;
-    for (Item* item : {lblFornecedor, dbCGC, dbRazaoSocial})
+    for (Item* item : {lblFornecedor, dbCGC, dbRazaoSocial, static_cast<Item*>(lblContinuacaoFornecedor)})
         item->setTop(topo);
+    lblContinuacaoFornecedor->setVisible(grupoFornecedor->reprintingHeader());
 }

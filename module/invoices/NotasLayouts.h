@@ -1,6 +1,8 @@
 #pragma once
 
+#include "module/invoices/TotaisImposto.h"
 #include "platform/core/DecimalSum.h"
+#include "platform/db/DataSet.h"
 #include "platform/report/Pipeline.h"
 #include "platform/report/Report.h"
 
@@ -48,6 +50,7 @@ private:
     void montaNotasNota();
     void montaNotasItens();
     void montaSemNotas(report::Report& relatorio, report::Pipeline& linhas);
+    void ligaTotaisImposto(report::Report& relatorio, report::Pipeline& linhas);
 
     // Event handlers.
     void ppRelNotasDataBeforePrint();
@@ -69,6 +72,8 @@ private:
     double* m_totalProdutos;
     core::DecimalSum m_somaProdutos; // the run's sum behind *m_totalProdutos
     std::unordered_set<double> m_notasSomadas; // invoices (by internal key) in this run's total
+    TotaisImposto m_totaisImposto;             // of the tax layout's run
+    db::MemoryDataSet m_dadosImpostos;         // its lines, for the summary
 
     // Pipelines first: the layouts refer to them.
     report::Pipeline m_ppBDENotasData;
@@ -78,6 +83,7 @@ private:
     report::Pipeline m_ppBDEVencimentos;
     report::Pipeline m_ppBDEDadosPatrimonial;
     report::Pipeline m_ppBDELegendas;
+    report::Pipeline m_ppBDEImpostos;
 
     report::Report m_ppRelNotasData;
     report::Report m_ppRelNotasFornecedor;
@@ -97,9 +103,13 @@ private:
     report::Item* lblPropriedade = nullptr;
     report::Item* dbIdPropriedade = nullptr;
     report::Item* dbPropriedade = nullptr;
+    report::Group* grupoFornecedor = nullptr;
+    report::Label* lblContinuacaoFornecedor = nullptr;
 
     report::Region* ppRegion1 = nullptr;
     report::Region* RG_Vencimentos = nullptr;
     report::SubReport* ppSR_DadosPatrimonial = nullptr;
     report::Label* ppLabel88 = nullptr;
+    report::Label* lblContinuacaoNota = nullptr; // the invoice header printed again
+    report::Group* grupoNota = nullptr;
 };

@@ -129,21 +129,61 @@ void carregaLogotipo(Image& imagem)
 DBText& campo(Container& onde, const QString& campo, double esquerda, double topo, double largura, const Font& fonte,
               Align alinhamento)
 {
-    DBText& item = onde.addDBText(campo, {esquerda, topo, largura}, fonte, alinhamento);
-    if (alinhamento == Align::Right)
-        item.setShrinkToFit(true);
-    return item;
+    return onde.addDBText(campo, {esquerda, topo, largura}, fonte, alinhamento).setElideCut(true);
 }
 
 DBText& valor(Container& onde, const QString& campo, double esquerda, double topo, double largura, const Font& fonte,
               Align alinhamento)
 {
-    return onde.addDBText(campo, {esquerda, topo, largura}, fonte, alinhamento).setShrinkToFit(true);
+    return onde.addDBText(campo, {esquerda, topo, largura}, fonte, alinhamento).setKeepWhole(true);
 }
 
 Sum& soma(Container& onde, const QString& campo, double direita, double topo, double largura, const Font& fonte)
 {
-    return onde.addSum(campo, Box::rightEdge(direita, topo, largura), fonte, Align::Right).setShrinkToFit(true);
+    return onde.addSum(campo, Box::rightEdge(direita, topo, largura), fonte, Align::Right).setKeepWhole(true);
+}
+
+namespace {
+
+void marcaCortesEm(Container& onde)
+{
+    for (int i = 0; i < onde.itemCount(); ++i) {
+        Item& item = onde.item(i);
+        switch (item.type()) {
+        case Item::Type::Label:
+        case Item::Type::DBText:
+        case Item::Type::Sum:
+        case Item::Type::SystemVariable: {
+            auto& texto = static_cast<TextItem&>(item);
+            if (!texto.keepWhole())
+                texto.setElideCut(true);
+            break;
+        }
+        case Item::Type::Region:
+            marcaCortesEm(static_cast<Region&>(item));
+            break;
+        case Item::Type::SubReport:
+            notas_layout::marcaCortes(static_cast<SubReport&>(item).report());
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+} // namespace
+
+void marcaCortes(ReportBase& relatorio)
+{
+    for (Band* banda : relatorio.bands())
+        marcaCortesEm(*banda);
+}
+
+Label& marcaContinuacao(Container& onde, double esquerda, double topo, const Font& fonte)
+{
+    return onde.addLabel(QStringLiteral("(continuação)"), {esquerda, topo}, fonte)
+        .setName(QStringLiteral("lblContinuacao"))
+        .setVisible(false);
 }
 
 double numero(Pipeline& pipeline, const QString& campo)

@@ -47,13 +47,12 @@ void montaRodape(report::Report& relatorio, const Rodape& r);
 // layout (its tag remembers the attempt); never fails.
 void carregaLogotipo(report::Image& imagem);
 
-// A data item of a column. Right-aligned items (numbers) keep their box and
-// print smaller for a longer value rather than losing digits or running into
-// their neighbours.
+// A text of a column: what its box cannot hold is cut and ends with "…".
 report::DBText& campo(report::Container& onde, const QString& campo, double esquerda, double topo, double largura,
                       const report::Font& fonte, report::Align alinhamento);
-// An amount, quantity or date: its box and alignment stay; a value wider than
-// the box prints smaller (shrink to fit), so it never runs into its neighbours.
+// An amount, quantity, number, code or date: printed whole at its own size;
+// wider than its box, it takes the free room beside it or a further line
+// (never cut, never smaller, never over a neighbour).
 report::DBText& valor(report::Container& onde, const QString& campo, double esquerda, double topo, double largura,
                       const report::Font& fonte, report::Align alinhamento = report::Align::Right);
 // The outline's text of a field: a date as the layouts print it, anything else
@@ -64,6 +63,13 @@ void marcaResumo(report::Report& relatorio);
 
 report::Sum& soma(report::Container& onde, const QString& campo, double direita, double topo, double largura,
                   const report::Font& fonte);
+
+// Every text of the layout (its sub-reports included) that its box may cut
+// ends with "…" where it is cut; figures stay whole.
+void marcaCortes(report::ReportBase& relatorio);
+
+// The mark a header printed again at the top of a further page shows.
+report::Label& marcaContinuacao(report::Container& onde, double esquerda, double topo, const report::Font& fonte);
 
 // A field of the pipeline's current row as a number; empty reads as 0.
 double numero(report::Pipeline& pipeline, const QString& campo);

@@ -23,6 +23,7 @@ NotasQueries::NotasQueries(db::Database& database)
 {
     for (const QString& nome : kNomes)
         consulta(nome).setDatabase(&database);
+    Q_TiposImposto.setDatabase(&database);
     monta();
 }
 
@@ -36,6 +37,7 @@ NotasQueries::~NotasQueries()
     Q_DadosPatrimonial.close();
     Q_Vencimentos.close();
     Q_NotasLegendas.close();
+    Q_TiposImposto.close();
 }
 
 void NotasQueries::monta()
@@ -45,6 +47,8 @@ void NotasQueries::monta()
         q.setName(nome);
         q.setSqlText(textoSql(nome));
     }
+    Q_TiposImposto.setName(QStringLiteral("Q_TiposImposto"));
+    Q_TiposImposto.setSqlText(textoSql(QStringLiteral("Q_TiposImposto")));
     // The layout walks the itemised rows once; the asset records follow each row.
     Q_DadosPatrimonial.setMasterSource(&DS_NotasItens);
     // The instalments are opened by the layout, once per invoice, with the

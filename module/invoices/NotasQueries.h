@@ -45,6 +45,8 @@ public:
     // The page-header captions of a filter, for a run with no rows to read
     // them from.
     db::Query Q_NotasLegendas;
+    // The tax table in its order, for the totals per tax.
+    db::Query Q_TiposImposto;
 
     db::DataSource DS_NotasData{&Q_NotasData};
     db::DataSource DS_NotasFornecedor{&Q_NotasFornecedor};

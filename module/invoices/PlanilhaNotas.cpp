@@ -2,6 +2,7 @@
 
 #include "module/data/Traducao.h"
 #include "module/invoices/RequisicaoNotas.h"
+#include "module/invoices/TotaisImposto.h"
 #include "platform/core/DecimalSum.h"
 #include "platform/core/Errors.h"
 #include "platform/db/Query.h"
@@ -334,7 +335,7 @@ QString legenda(const core::Any& valor)
 
 // The filters as the page header prints them, the user and the print date.
 void folhaDeFiltros(Spreadsheet& xlsx, int folha, RequisicaoNotas& requisicao, db::Query& relatorio,
-                    const QDateTime& emissao)
+                    const QDateTime& emissao, const TotaisImposto& impostos)
 {
     NotasQueries& q = requisicao.consultas();
     q.abreLegendas(relatorio);
@@ -363,6 +364,24 @@ void folhaDeFiltros(Spreadsheet& xlsx, int folha, RequisicaoNotas& requisicao, d
     xlsx.setColumnWidth(folha, 0, 16);
     xlsx.setColumnWidth(folha, 1, 28);
     xlsx.setColumnWidth(folha, 2, 12);
+
+    // The tax layouts' totals of every tax, as their summary lists them.
+    if (impostos.vazio())
+        return;
+    row += 2;
+    const char* const titulos[] = {"Total por imposto", "Base ", "Valor", "Isentas", "Outras"};
+    for (int i = 0; i < 5; ++i)
+        xlsx.writeText(folha, row, i, rel(titulos[i]).trimmed(), negrito);
+    for (const TotaisImposto::Linha& l : impostos.linhas(requisicao.consultas().Q_TiposImposto)) {
+        ++row;
+        xlsx.writeText(folha, row, 0, l.imposto);
+        const double valores[] = {l.base, l.valor, l.isentas, l.outras};
+        for (int i = 0; i < 4; ++i)
+            xlsx.writeNumber(folha, row, 1 + i, valores[i], estilo(Tipo::Dinheiro));
+    }
+    xlsx.setColumnWidth(folha, 2, 16);
+    xlsx.setColumnWidth(folha, 3, 16);
+    xlsx.setColumnWidth(folha, 4, 16);
 }
 
 // Reopens a detail statement for the current itemised row and writes its rows
@@ -462,6 +481,10 @@ Resultado grava(RequisicaoNotas& requisicao, const RelatorioAberto& aberto, cons
     const std::vector<int> chave = indicesDe(consulta, {"CODIGO_EMPRESA", "NOTA_ENTRADA", "SERIE", "FORNECEDOR"});
     const int sequencial = indicesDe(consulta, {"SEQUENCIAL_NOTA_ENTRADA"}).front();
     const int tipo = principal.indiceDe("TIPO_IMPOSTO");
+    TotaisImposto totaisImposto;
+    std::vector<int> camposImposto;
+    if (tipo >= 0)
+        camposImposto = indicesDe(consulta, {"TIPO_IMPOSTO", "BASE_CALCULO", "IMPOSTO_CREDITADO", "ISENTAS", "OUTRAS"});
     std::vector<int> indicesVencimentos, indicesBens;
     std::vector<int> indicesItem;
     if (vencimentos)
@@ -515,6 +538,9 @@ Resultado grava(RequisicaoNotas& requisicao, const RelatorioAberto& aberto, cons
         }
         principal.linha(valores, linhaNaNota);
         if (tipo >= 0) {
+            totaisImposto.soma(consulta.currentValue(camposImposto[0]), consulta.currentValue(camposImposto[1]),
+                               consulta.currentValue(camposImposto[2]), consulta.currentValue(camposImposto[3]),
+                               consulta.currentValue(camposImposto[4]));
             const QString imposto = valores[size_t(tipo)].toText();
             const int k = imposto == QLatin1String("ICMS") ? 0 : imposto == QLatin1String("IPI") ? 1 : -1;
             if (k >= 0)
@@ -543,7 +569,7 @@ Resultado grava(RequisicaoNotas& requisicao, const RelatorioAberto& aberto, cons
     const int linhaTotal = principal.totais();
     if (tipo >= 0)
         totaisPorImposto(xlsx, principal, linhaTotal, somasImposto);
-    folhaDeFiltros(xlsx, filtros, requisicao, consulta, emissao);
+    folhaDeFiltros(xlsx, filtros, requisicao, consulta, emissao, totaisImposto);
     if (folhaVencimentos)
         folhaVencimentos->totais();
     if (folhaBens)

@@ -19,6 +19,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/CurrencyEdit.h"
 #include "platform/ui/DateEdit.h"
+#include "platform/ui/ElidedLabel.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/ToolBar.h"
 
@@ -43,13 +44,13 @@ const char* const kOrigem = "korvaCaptionSource";
 
 void mostraTodas(QLabel* label, const char* origem)
 {
-    label->setText(notas::tr(origem));
+    ui::setLabelText(label, notas::tr(origem));
     label->setProperty(kOrigem, QByteArray(origem));
 }
 
 void mostraDado(QLabel* label, const QString& texto)
 {
-    label->setText(texto);
+    ui::setLabelText(label, texto);
     label->setProperty(kOrigem, QVariant());
 }
 
@@ -67,9 +68,10 @@ QLabel* rotulo(const QString& texto, QWidget* parent, int x, int y)
 }
 
 // Bold navy, as the labels that show what a field selects.
+// A name cut at the label's edge ends with "…", the whole name in its tool tip.
 QLabel* rotuloExibicao(const QString& nome, const QString& texto, QWidget* parent, int x, int y, int largura)
 {
-    auto* label = new QLabel(texto, parent);
+    auto* label = new ui::ElidedLabel(texto, parent);
     label->setObjectName(nome);
     label->setGeometry(x, y, largura, 21);
     QFont fonte = label->font();
@@ -313,7 +315,7 @@ void TF_Relatorio_Nota_Entrada::changeEvent(QEvent* event)
     for (QLabel* label : {Label11, Label3, Label8, Label7, Label13}) {
         const QByteArray origem = label->property(kOrigem).toByteArray();
         if (!origem.isEmpty())
-            label->setText(notas::tr(origem.constData()));
+            ui::setLabelText(label, notas::tr(origem.constData()));
     }
     ajustaAoTexto();
 }

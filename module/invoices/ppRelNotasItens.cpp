@@ -36,7 +36,10 @@ void NotasLayouts::montaNotasItens()
 
     // ---- invoice group header ----
     Group& grupo = r.addGroup(QStringLiteral("SEQUENCIAL_NOTA_ENTRADA"));
-    grupo.header(18.79, true).setReprintHeaderOnNewPage(false);
+    // Printed again at the top of a page the invoice's items continue on,
+    // marked as a continuation and without its instalments.
+    grupo.header(18.79, true).setReprintHeaderOnNewPage(true);
+    grupoNota = &grupo;
     Band& cabecalho = grupo.header().setName(QStringLiteral("ppGroupHeaderBand3"));
 
     const std::pair<const char*, double> titulos[] = {
@@ -47,17 +50,18 @@ void NotasLayouts::montaNotasItens()
         cabecalho.addLabel(QString::fromUtf8(titulo), {esquerda, 0.27}, negrito);
     cabecalho.addLabel(QStringLiteral("Valor Total"), Box::rightEdge(174.68, 0.27), negrito, Align::Right);
     cabecalho.addLabel(QStringLiteral("Custo Total"), Box::rightEdge(193.41, 0.27), negrito, Align::Right);
+    lblContinuacaoNota = &marcaContinuacao(cabecalho, 128.00, 0.27, negrito);
 
     const double linhaNota = 3.70;
-    campo(cabecalho, QStringLiteral("CODIGO_EMPRESA"), 0.00, linhaNota, 6.62, fonte, Align::Right);
+    valor(cabecalho, QStringLiteral("CODIGO_EMPRESA"), 0.00, linhaNota, 6.62, fonte, Align::Right);
     valor(cabecalho, QStringLiteral("DATA_EMISSAO"), 7.14, linhaNota, 12.70, fonte, Align::Left);
-    campo(cabecalho, QStringLiteral("NOTA_ENTRADA"), 20.37, linhaNota, 11.38, fonte, Align::Right);
-    cabecalho.addDBText(QStringLiteral("SERIE"), {32.54, linhaNota, 7.67}, fonte, Align::Center);
+    valor(cabecalho, QStringLiteral("NOTA_ENTRADA"), 20.37, linhaNota, 11.38, fonte, Align::Right);
+    valor(cabecalho, QStringLiteral("SERIE"), 32.54, linhaNota, 7.67, fonte, Align::Center);
     // The supplier line and, for a rural property, the property line below it.
     cabecalho.addDBMemo(QStringLiteral("FORNECEDOR"), {42.33, linhaNota, 55.01}, fonte)
         .setStretch(true)
         .setName(QStringLiteral("ppDBMemo1"));
-    cabecalho.addDBText(QStringLiteral("NATUREZA"), {98.16, linhaNota, 10.05}, fonte).setBlankWhenZero(true);
+    valor(cabecalho, QStringLiteral("NATUREZA"), 98.16, linhaNota, 10.05, fonte, Align::Left).setBlankWhenZero(true);
     cabecalho.addDBText(QStringLiteral("CATEGORIA"), {108.48, linhaNota, 50.54}, fonte);
     valor(cabecalho, QStringLiteral("TOTAL_NOTA"), 159.81, linhaNota, 14.82, fonte).setDisplayFormat(kDinheiro);
     valor(cabecalho, QStringLiteral("VALOR_TOTAL"), 178.59, linhaNota, 14.82, fonte).setDisplayFormat(kDinheiro);
@@ -109,8 +113,8 @@ void NotasLayouts::montaNotasItens()
     // ---- item lines ----
     Band& ppDetalhe = r.detail().setHeight(11.64).setDynamicHeight(true).setName(QStringLiteral("ppDetalhe"));
     const double linhaItem = 0.27;
-    campo(ppDetalhe, QStringLiteral("CODIGO_ALMOXARIFADO"), 0.53, linhaItem, 11.91, fonte, Align::Right);
-    campo(ppDetalhe, QStringLiteral("CODIGO_MATERIAL"), 13.23, linhaItem, 21.43, fonte, Align::Right);
+    valor(ppDetalhe, QStringLiteral("CODIGO_ALMOXARIFADO"), 0.53, linhaItem, 11.91, fonte, Align::Right);
+    valor(ppDetalhe, QStringLiteral("CODIGO_MATERIAL"), 13.23, linhaItem, 21.43, fonte, Align::Right);
     ppDetalhe.addDBText(QStringLiteral("NOME_MATERIAL"), {39.16, linhaItem, 66.59}, fonte);
     valor(ppDetalhe, QStringLiteral("QUANTIDADE_CAIXA"), 107.69, linhaItem, 17.20, fonte);
     valor(ppDetalhe, QStringLiteral("QUANTIDADE"), 126.55, linhaItem, 17.20, fonte).setDisplayFormat(kQuantidade);
@@ -128,7 +132,7 @@ void NotasLayouts::montaNotasItens()
     tituloBens.addLabel(QStringLiteral("Bem"), {12.96, 0}, titulo5);
     tituloBens.addLabel(QStringLiteral("Descrição"), {18.52, 0}, titulo5);
     Band& bem = bens.detail().setHeight(2.12);
-    campo(bem, QStringLiteral("Codigo_Bem"), 10.85, 0, 16.67 - 10.85, italico5, Align::Right);
+    valor(bem, QStringLiteral("Codigo_Bem"), 10.85, 0, 16.67 - 10.85, italico5, Align::Right);
     bem.addDBText(QStringLiteral("Descricao"), {18.79, 0, 148.43}, italico5);
     bens.summary().setHeight(0);
 
@@ -157,7 +161,7 @@ void NotasLayouts::montaNotasItens()
     ppLabel88 = &resumo.addLabel(QStringLiteral("Label88"), {150.02, 0.27, 173.83 - 150.02}, fonte, Align::Right)
                      .setName(QStringLiteral("ppLabel88"))
                      .setAutoSize(false)
-                     .setShrinkToFit(true);
+                     .setKeepWhole(true);
     soma(resumo, QStringLiteral("VALOR_TOTAL_ITEM"), 193.41, 0.27, 17.20, fonte).setDisplayFormat(kQuantidade);
     resumo.beforePrint = [this] { ppSummaryBand3BeforePrint(); };
 
@@ -180,8 +184,18 @@ void NotasLayouts::ppRelNotasItensBeforePrint()
 
 void NotasLayouts::ppGroupHeaderBand3BeforePrint()
 {
+    // Printed again on a further page: the invoice line, marked, and the
+    // item headings; the instalments were printed with the invoice.
+    const bool continuacao = grupoNota->reprintingHeader();
+    lblContinuacaoNota->setVisible(continuacao);
+    if (continuacao) {
+        ppRegion1->setVisible(false);
+        RG_Vencimentos->setVisible(false);
+        return;
+    }
     db::Query& vencimentos = m_consultas.Q_Vencimentos;
     const bool exibe = exibeVencimentos();
+    RG_Vencimentos->setVisible(exibe);
     if (exibe) {
         // The instalments of the invoice now current in Q_NotasItens.
         vencimentos.close();
@@ -192,6 +206,8 @@ void NotasLayouts::ppGroupHeaderBand3BeforePrint()
 
 void NotasLayouts::ppGroupHeaderBand3AfterPrint()
 {
+    if (grupoNota->reprintingHeader())
+        return;
     // Once per invoice, whatever its number of items. Two invoices of one
     // day, company, supplier and number (of different series) may take
     // turns in the statement's order, material by material, so an invoice

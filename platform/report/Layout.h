@@ -117,6 +117,20 @@ public:
         m_minimumFontSize = minimumPoints;
     }
 
+    // A figure (off by default; amounts, quantities, numbers, codes): never
+    // cut and never smaller. Wider than its fixed box, it prints at its own
+    // size over the free room beside the box on its row (widened on the side
+    // away from its alignment, kept inside the band); where that room is
+    // taken, on the first further line below where it is free, the items
+    // under it moving down as under any item that grows.
+    bool keepWhole() const { return m_keepWhole; }
+    void setKeepWhole(bool on) { m_keepWhole = on; }
+
+    // A text cut at the edge of its fixed box ends with "…" (on the side it
+    // was cut), so a reader sees it goes on. Off by default.
+    bool elideCut() const { return m_elideCut; }
+    void setElideCut(bool on) { m_elideCut = on; }
+
 protected:
     TextItem(Type type, Container& parent, const Box& box, const Font& font, Align align)
         : Item(type, parent, box), m_font(font), m_align(align) {}
@@ -128,6 +142,8 @@ private:
     bool m_blankWhenZero = false;
     bool m_shrinkToFit = false;
     double m_minimumFontSize = kShrinkFloor;
+    bool m_keepWhole = false;
+    bool m_elideCut = false;
 };
 
 // A text item reading a field of a pipeline (its report's pipeline unless set).
@@ -187,6 +203,16 @@ public:
         requires std::derived_from<Base, TextItem>
     {
         Base::setShrinkToFit(on, minimumPoints);
+        return self();
+    }
+    Self& setKeepWhole(bool on = true) requires std::derived_from<Base, TextItem>
+    {
+        Base::setKeepWhole(on);
+        return self();
+    }
+    Self& setElideCut(bool on = true) requires std::derived_from<Base, TextItem>
+    {
+        Base::setElideCut(on);
         return self();
     }
     Self& setField(const QString& field) requires std::derived_from<Base, DataTextItem>
@@ -486,6 +512,10 @@ public:
 
     bool reprintHeaderOnNewPage() const { return m_reprintHeader; }
     Group& setReprintHeaderOnNewPage(bool on) { m_reprintHeader = on; return *this; }
+    // True while the header prints again at the top of a further page (its
+    // before-print event can mark it as a continuation).
+    bool reprintingHeader() const { return m_reprinting; }
+    void setReprintingHeader(bool on) { m_reprinting = on; }
     // Each group starts on a new page.
     bool newPage() const { return m_newPage; }
     Group& setNewPage(bool on) { m_newPage = on; return *this; }
@@ -500,6 +530,7 @@ private:
     Band m_header;
     Band m_footer;
     bool m_reprintHeader = true;
+    bool m_reprinting = false;
     bool m_newPage = false;
     bool m_breakOnDay = false;
 };

@@ -155,8 +155,17 @@ Layouter::Layouter(Report& report, std::shared_ptr<ResourceTable> resources, cor
 double Layouter::layoutBand(Band& band, Page& out)
 {
     double bottom = 0;
+    // Bands of a sub-report are laid out inside a band of their parent.
+    Band* const outer = m_band;
+    const double outerGrown = m_grown;
+    m_band = &band;
+    m_grown = 0;
     layoutContainer(band, 0.0, out, 0.0, 0.0, bottom);
-    return band.dynamicHeight() ? std::max(0.0, bottom) : band.height();
+    const double grown = m_grown;
+    m_band = outer;
+    m_grown = outerGrown;
+    // A static band grows by the lines its figures moved down.
+    return band.dynamicHeight() ? std::max(0.0, bottom) : band.height() + grown;
 }
 
 double Layouter::storedHeight(const Item& item)
@@ -194,8 +203,8 @@ void Layouter::layoutContainer(Container& container, double shiftY, Page& out, d
     } leave{m_depth};
     std::vector<Slot>& placed = work.placed;
     std::vector<int>& order = work.order;
-    placed.assign(size_t(n), Slot());
     order.resize(size_t(n));
+    work.lift.assign(size_t(n), 0);
     for (int i = 0; i < n; ++i)
         order[size_t(i)] = i;
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
@@ -211,7 +220,18 @@ void Layouter::layoutContainer(Container& container, double shiftY, Page& out, d
     if (!identity)
         temp.emplace(m_scratch);
     Page& target = identity ? out : **temp;
+    const int mark = target.itemCount();
+    const double bottomBefore = bottom;
+    const bool outermost = &container == static_cast<Container*>(m_band);
 
+    // A second pass only when a figure too wide for its box has to print
+    // on a further line: what lies below it then moves down.
+    double firstBottom = bottom;
+    bool relaid = false;
+    for (int pass = 0; pass < 2; ++pass) {
+    placed.assign(size_t(n), Slot());
+    work.overflow.assign(size_t(n), 0);
+    bottom = bottomBefore;
     for (int idx : order) {
         Item& item = container.item(idx);
         Slot& s = placed[size_t(idx)];
@@ -245,10 +265,23 @@ void Layouter::layoutContainer(Container& container, double shiftY, Page& out, d
         if (!item.visible())
             continue;
         s.shown = true;
+        m_liftNow = work.lift[size_t(idx)];
+        m_overflowNow = false;
         s.height = emitItem(item, target, ox, oy, s.top);
+        work.overflow[size_t(idx)] = m_overflowNow;
+        m_liftNow = 0;
+        m_overflowNow = false;
         s.to = target.itemCount();
         bottom = std::max(bottom, s.top + s.height);
     }
+    if (pass == 1 || !placeFigures(container, work, target, mark))
+        break;
+    firstBottom = bottom;
+    relaid = true;
+    target.truncate(mark);
+    }
+    if (outermost && relaid && bottom > firstBottom)
+        m_grown = bottom - firstBottom;
     if (!identity) {
         for (int i = 0; i < n; ++i) {
             const Slot& s = placed[size_t(i)];
@@ -391,8 +424,16 @@ double Layouter::emitText(TextItem& item, const QString& text, Page& out, double
             x = item.left() + (item.width() - tw) / 2;
         w = tw;
     } else if (!m_metrics.fits(font, shown, w)) {
+        if (item.keepWhole())
+            return emitWhole(item, shown, out, ox + x, oy + top, h);
         if (item.shrinkToFit())
             return emitShrunk(item, shown, out, ox + x, oy + top, h);
+        if (item.elideCut()) {
+            const QString cut = elided(item, shown, w);
+            if (!cut.isEmpty())
+                out.addText(ox + x, oy + top, w, h, item.alignment(), m_resources->fontIndex(font), cut);
+            return h;
+        }
         // What does not fit in a fixed box is cut at a whole character,
         // keeping the side the text is aligned to.
         if (item.alignment() == Align::Right)
@@ -403,6 +444,135 @@ double Layouter::emitText(TextItem& item, const QString& text, Page& out, double
     if (!shown.isEmpty())
         out.addText(ox + x, oy + top, w, h, item.alignment(), m_resources->fontIndex(font), shown);
     return h;
+}
+
+// A text cut at its box's edge, marked there with an ellipsis; the blanks
+// the cut leaves before the mark go.
+QString Layouter::elided(const TextItem& item, QStringView text, double width)
+{
+    const Font& font = item.font();
+    static const QString mark(QChar(0x2026));
+    const double room = width - m_metrics.width(font, mark);
+    if (room <= 0)
+        return m_metrics.fits(font, mark, width) ? mark : QString();
+    if (item.alignment() == Align::Right)
+        return mark + text.last(m_metrics.fittingSuffix(font, text, room)).trimmed().toString();
+    return text.first(m_metrics.fittingPrefix(font, text, room)).trimmed().toString() + mark;
+}
+
+// A figure wider than its fixed box (see TextItem::setKeepWhole): whole at
+// its own size, its box widened on the side away from its alignment and
+// kept inside the band, on the line placeFigures chose for it.
+double Layouter::emitWhole(const TextItem& item, QStringView text, Page& out, double x, double y, double h)
+{
+    const Font& font = item.font();
+    const double width = m_metrics.width(font, text);
+    const double extra = width - item.width();
+    double left = x;
+    if (item.alignment() == Align::Right)
+        left -= extra;
+    else if (item.alignment() == Align::Center)
+        left -= extra / 2;
+    // Inside the band: x is on the page, the band starts at x - item.left().
+    const double bandLeft = x - item.left();
+    const double bandRight = bandLeft + m_report.printableWidth();
+    left = std::max(bandLeft, std::min(left, bandRight - width));
+    const double down = m_liftNow * m_metrics.lineSpacing(font);
+    out.addText(left, y + down, width, h, Align::Left, m_resources->fontIndex(font), text);
+    m_overflowNow = true;
+    return h + down;
+}
+
+bool Layouter::placeFigures(Container& container, Work& work, const Page& out, int mark)
+{
+    const int n = container.itemCount();
+    if (std::none_of(work.overflow.begin(), work.overflow.end(), [](char o) { return o != 0; }))
+        return false;
+    struct Extent {
+        double x1, x2, y1, y2;
+        int owner;
+    };
+    // What each shown item printed, as the reader sees it.
+    std::vector<Extent> printed;
+    std::vector<int> figures;
+    for (int i = 0; i < n; ++i) {
+        const Slot& s = work.placed[size_t(i)];
+        if (!s.shown)
+            continue;
+        if (work.overflow[size_t(i)])
+            figures.push_back(i);
+        for (int r = std::max(s.from, mark); r < s.to; ++r) {
+            if (out.kind(r) != Page::Kind::Text)
+                continue;
+            const TextRun t = out.text(r);
+            const double w = m_metrics.width(t.font, t.text);
+            double x1 = t.x;
+            if (t.align == Align::Right)
+                x1 = t.x + t.w - w;
+            else if (t.align == Align::Center)
+                x1 = t.x + (t.w - w) / 2;
+            printed.push_back({x1, x1 + w, t.y, t.y + m_metrics.lineHeight(t.font), i});
+        }
+    }
+    if (figures.empty())
+        return false;
+    auto isFigure = [&](int i) { return work.overflow[size_t(i)] != 0; };
+    auto extentOf = [&](int i) {
+        Extent e{1e9, -1e9, 1e9, -1e9, i};
+        for (const Extent& p : printed)
+            if (p.owner == i)
+                e = {std::min(e.x1, p.x1), std::max(e.x2, p.x2), std::min(e.y1, p.y1), std::max(e.y2, p.y2), i};
+        return e;
+    };
+    std::sort(figures.begin(), figures.end(), [&](int a, int b) {
+        const Slot& sa = work.placed[size_t(a)];
+        const Slot& sb = work.placed[size_t(b)];
+        if (std::abs(sa.top - sb.top) > kEps)
+            return sa.top < sb.top;
+        return extentOf(a).x1 < extentOf(b).x1;
+    });
+    constexpr int kMostLines = 8;
+    std::vector<Extent> decided;
+    bool moved = false;
+    for (int f : figures) {
+        const auto& item = static_cast<const TextItem&>(container.item(f));
+        const Extent e = extentOf(f);
+        const double gap = m_metrics.width(item.font(), u" ");
+        const double spacing = m_metrics.lineSpacing(item.font());
+        const Slot& sf = work.placed[size_t(f)];
+        // An item below the figure moves down with it, out of its way.
+        auto movesDown = [&](int i) { return i != f && work.placed[size_t(i)].storedTop + kEps >= sf.storedBottom; };
+        auto clashes = [&](const Extent& a, double y1, double y2) {
+            return a.x1 < e.x2 + gap && e.x1 - gap < a.x2 && std::min(a.y2, y2) - std::max(a.y1, y1) > 0.01;
+        };
+        int line = 0;
+        for (; line < kMostLines; ++line) {
+            const double y1 = e.y1 + line * spacing;
+            const double y2 = e.y2 + line * spacing;
+            bool free = true;
+            for (const Extent& p : printed) {
+                if (p.owner == f || isFigure(p.owner) || (line > 0 && movesDown(p.owner)))
+                    continue;
+                if (clashes(p, y1, y2)) {
+                    free = false;
+                    break;
+                }
+            }
+            for (const Extent& d : decided) {
+                if (!free)
+                    break;
+                if (!(line > 0 && movesDown(d.owner)) && clashes(d, y1, y2))
+                    free = false;
+            }
+            if (free)
+                break;
+        }
+        line = std::min(line, kMostLines - 1);
+        work.lift[size_t(f)] = line;
+        moved = moved || line > 0;
+        decided.push_back({e.x1, e.x2, e.y1 + line * spacing, e.y2 + line * spacing, f});
+    }
+    return moved;
 }
 
 // A text too wide for its fixed box at its own size (see

@@ -92,6 +92,8 @@ private:
     QString systemText(const SystemVariable& var);
     double emitText(TextItem& item, const QString& text, Page& out, double ox, double oy, double top);
     double emitShrunk(const TextItem& item, QStringView text, Page& out, double x, double y, double h);
+    double emitWhole(const TextItem& item, QStringView text, Page& out, double x, double y, double h);
+    QString elided(const TextItem& item, QStringView text, double width);
     double emitMemo(TextItem& item, const QString& text, bool stretch, Page& out, double ox, double oy, double top);
     double emitLine(const Line& line, Page& out, double ox, double oy, double top);
     double emitImage(const Image& image, Page& out, double ox, double oy, double top);
@@ -101,9 +103,19 @@ private:
     struct Work {
         std::vector<Slot> placed;
         std::vector<int> order;
+        std::vector<int> lift;      // further lines down a figure prints on
+        std::vector<char> overflow; // a figure wider than its box
     };
+    // The lines figures too wide for their boxes print on, from a first
+    // pass of container laid out in out from index mark; true when one
+    // of them moves down.
+    bool placeFigures(Container& container, Work& work, const Page& out, int mark);
     std::vector<std::unique_ptr<Work>> m_work;
     int m_depth = 0;
+    int m_liftNow = 0;          // line of the text item being emitted
+    bool m_overflowNow = false; // it did not fit its box
+    double m_grown = 0;         // growth of the band by figures moved down
+    Band* m_band = nullptr;     // the band being laid out
 
     Report& m_report;
     std::shared_ptr<ResourceTable> m_resources;

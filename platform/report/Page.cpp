@@ -199,6 +199,21 @@ void Page::appendRange(const Page& other, int from, int to, double dx, double dy
     }
 }
 
+void Page::truncate(int count)
+{
+    if (count < 0 || count >= itemCount())
+        return;
+    // Texts are appended in item order: the first dropped text's offset
+    // is where the kept texts end.
+    for (size_t i = size_t(count); i < m_items.size(); ++i) {
+        if (Kind(m_items[i].meta & 3u) == Kind::Text) {
+            m_text.truncate(qsizetype(m_items[i].ref));
+            break;
+        }
+    }
+    m_items.resize(size_t(count));
+}
+
 void Page::clear()
 {
     m_items.clear();

@@ -78,6 +78,8 @@ public:
     void append(const Page& other, double dx, double dy);
     // Copies the items of other whose index is in [from, to), moved by dx, dy.
     void appendRange(const Page& other, int from, int to, double dx, double dy);
+    // Drops the items from index count on (a band laid out again).
+    void truncate(int count);
     void clear();
     void reserve(int items, qsizetype textLength);
     void squeeze();

@@ -49,8 +49,14 @@ void Paginator::openPage()
         m_reprinting = true;
         for (int i = 0; i < m_report.groupCount(); ++i) {
             Group& group = m_report.group(i);
-            if (m_body->groupOpen(i) && group.reprintHeaderOnNewPage())
+            if (m_body->groupOpen(i) && group.reprintHeaderOnNewPage()) {
+                group.setReprintingHeader(true);
+                struct Done {
+                    Group& g;
+                    ~Done() { g.setReprintingHeader(false); }
+                } done{group};
                 m_body->printBand(group.header());
+            }
         }
         m_reprinting = false;
     }

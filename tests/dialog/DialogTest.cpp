@@ -360,6 +360,31 @@ TEST_F(DialogTest, APrintClickDuringAPreviewIsDropped)
     EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
 }
 
+TEST_F(DialogTest, ASupplierNameWiderThanItsLabelEndsWithAnEllipsisAndShowsWholeAsTip)
+{
+    TF_Relatorio_Nota_Entrada& d = dialog();
+    const QSize antes = d.Label3->size();
+    // The label as narrow as a long name would find it at the window's edge.
+    d.Label3->resize(d.Label3->fontMetrics().horizontalAdvance(QStringLiteral("FORNECEDOR")), d.Label3->height());
+    focus(d.Edit1);
+    QTest::keyClicks(d.Edit1, QStringLiteral("10"));
+    focus(d.DateEdit2);
+    const QString mostrado = d.Label3->text();
+    EXPECT_TRUE(mostrado.endsWith(QChar(0x2026))) << mostrado.toStdString();
+    EXPECT_TRUE(QStringLiteral("FORNECEDOR DEZ").startsWith(mostrado.chopped(1))) << mostrado.toStdString();
+    EXPECT_LE(d.Label3->fontMetrics().horizontalAdvance(mostrado), d.Label3->contentsRect().width());
+    EXPECT_EQ(d.Label3->toolTip(), QStringLiteral("FORNECEDOR DEZ"));
+
+    // Wide enough again: the whole name, no tip.
+    d.Label3->resize(d.Label3->fontMetrics().horizontalAdvance(QStringLiteral("FORNECEDOR DEZ")) + 20, d.Label3->height());
+    EXPECT_EQ(d.Label3->text(), QStringLiteral("FORNECEDOR DEZ"));
+    EXPECT_TRUE(d.Label3->toolTip().isEmpty());
+    d.Label3->resize(antes);
+    d.Edit1->clear();
+    focus(d.Edit1);
+    focus(d.DateEdit2);
+}
+
 TEST_F(DialogTest, SupplierAndCompanyNamesShowOnLeaving)
 {
     TF_Relatorio_Nota_Entrada& d = dialog();

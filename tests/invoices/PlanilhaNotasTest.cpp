@@ -210,13 +210,54 @@ TEST_F(PlanilhaNotasTest, ByDateSheetHasTheLayoutsColumnsTypesAndTotals)
 
     // The filters, the user and the print date.
     const Folha& filtros = folhas[1];
-    ASSERT_EQ(filtros.linhas.size(), 8);
-    EXPECT_EQ(filtros.linha(0), (QStringList{"Empresa:", "< Todas >", ""}));
-    EXPECT_EQ(filtros.linha(3), (QStringList{"Período:", "2026-01-01 00:00", "2026-12-31 00:00"}));
+    // Then, after a blank row, the totals of the taxes the run printed.
+    ASSERT_EQ(filtros.linhas.size(), 8 + 1 + 1 + 2);
+    EXPECT_EQ(filtros.linha(9).at(0), QStringLiteral("Total por imposto"));
+    EXPECT_EQ(filtros.linha(10).at(0), QStringLiteral("ICMS"));
+    EXPECT_EQ(filtros.linha(11).at(0), QStringLiteral("IPI"));
+    EXPECT_EQ(filtros.linha(0).mid(0, 3), (QStringList{"Empresa:", "< Todas >", ""}));
+    EXPECT_EQ(filtros.linha(3).mid(0, 3), (QStringList{"Período:", "2026-01-01 00:00", "2026-12-31 00:00"}));
     EXPECT_EQ(filtros.celula(3, 1).value(QStringLiteral("type")).toString(), QStringLiteral("d"));
     EXPECT_EQ(filtros.linha(6).mid(0, 2), (QStringList{"Usuário:", l.texto(QStringLiteral("USUARIO"))}));
     EXPECT_EQ(filtros.linha(7).at(0), QStringLiteral("Emissão:"));
     EXPECT_EQ(filtros.celula(7, 1).value(QStringLiteral("format")).toString(), QStringLiteral("dd/mm/yyyy hh:mm"));
+}
+
+TEST_F(PlanilhaNotasTest, TheFiltersSheetTotalsEveryTaxInTheOrderOfTheTaxTable)
+{
+    // A tax whose code comes before IPI's, added last; a line of each kind.
+    db.tipoImposto(0, QStringLiteral("ISS"));
+    db.tributo(notaB, {.tipoImposto = 0, .aliquota = 5.0, .base = 300.10, .imposto = 15.01});
+    db.tributo(notaB, {.tipoImposto = 2, .tipoTributacao = 3, .base = 70.20, .imposto = std::nullopt});
+    RequisicaoNotas r(db.database());
+    const RelatorioAberto aberto = r.abre(ano(0, 2));
+    const QString arquivo = tmp.filePath(QStringLiteral("impostos.xlsx"));
+    planilha_notas::grava(r, aberto, arquivo);
+    const QList<Folha> folhas = lePlanilha(arquivo);
+    ASSERT_GE(folhas.size(), 2);
+    const Folha& f = folhas[1];
+    int titulo = -1;
+    for (int i = 0; i < f.linhas.size(); ++i)
+        if (f.linha(i).value(0) == QLatin1String("Total por imposto"))
+            titulo = i;
+    ASSERT_GE(titulo, 0);
+    EXPECT_EQ(f.linha(titulo), (QStringList{"Total por imposto", "Base", "Valor", "Isentas", "Outras"}));
+    // Base, value, exempt, other of each tax, as the statement's lines add up.
+    const QList<QList<QVariant>> esperado = {
+        {"ISS", 300.10, 15.01, 0.0, 0.0},
+        {"ICMS", 300.0, 54.0, 0.0, 0.0},
+        {"IPI", 50.0, 5.0, 0.0, 70.20},
+    };
+    ASSERT_GE(f.linhas.size(), titulo + 1 + esperado.size());
+    for (int i = 0; i < esperado.size(); ++i) {
+        EXPECT_EQ(f.linha(titulo + 1 + i).value(0), esperado[i][0].toString());
+        for (int c = 1; c <= 4; ++c) {
+            const QJsonObject cel = f.celula(titulo + 1 + i, c);
+            EXPECT_NEAR(cel.value(QStringLiteral("value")).toDouble(), esperado[i][c].toDouble(), 1e-9)
+                << i << "," << c;
+        }
+    }
+    EXPECT_EQ(f.linhas.size(), titulo + 1 + esperado.size());
 }
 
 TEST_F(PlanilhaNotasTest, GroupKeyIsAColumnOfItsOwn)

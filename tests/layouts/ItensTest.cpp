@@ -293,7 +293,7 @@ TEST_F(ItensTest, TwoRunsInARowShowTheSameInvoiceTotal)
     EXPECT_DOUBLE_EQ(layouts->totalProdutos(), 1250.75);
 }
 
-TEST_F(ItensTest, ItemsContinuingOnTheNextPageGoWithoutTheInvoiceHeader)
+TEST_F(ItensTest, ItemsContinuingOnTheNextPageRepeatTheInvoiceLineMarked)
 {
     db.basico();
     db.material(10, QStringLiteral("Parafuso"));
@@ -307,14 +307,18 @@ TEST_F(ItensTest, ItemsContinuingOnTheNextPageGoWithoutTheInvoiceHeader)
     Paginas p = roda();
     ASSERT_EQ(p.count, 2);
     EXPECT_EQ(todos(p.page(0), QStringLiteral("Nat. Op.")).size(), 1u);
-    EXPECT_TRUE(todos(p.page(1), QStringLiteral("Nat. Op.")).empty());
-    EXPECT_TRUE(todos(p.page(1), QStringLiteral("Almox.")).empty());
+    EXPECT_TRUE(todos(p.page(0), QStringLiteral("(continuação)")).empty());
+    // The next page starts with the invoice's headings, marked, its line and
+    // the item headings; then the remaining items.
+    EXPECT_EQ(todos(p.page(1), QStringLiteral("Nat. Op.")).size(), 1u);
+    EXPECT_EQ(todos(p.page(1), QStringLiteral("Almox.")).size(), 1u);
+    EXPECT_EQ(todos(p.page(1), QStringLiteral("700")).size(), 1u);
     const auto linhasPagina2 = linhas(p.page(1));
-    // The first line under the page header is an item line.
     const auto primeiro = std::find_if(linhasPagina2.begin(), linhasPagina2.end(),
                                        [](const Linha& l) { return l.y > kMargemTopo + kCabecalhoPagina; });
     ASSERT_NE(primeiro, linhasPagina2.end());
-    EXPECT_TRUE(primeiro->tem(QStringLiteral("Parafuso"))) << p.dump(1).toStdString();
+    EXPECT_TRUE(primeiro->tem(QStringLiteral("Emp")) && primeiro->tem(QStringLiteral("(continuação)")))
+        << p.dump(1).toStdString();
     EXPECT_NEAR(primeiro->y, kMargemTopo + kCabecalhoPagina + 0.27, kTol);
 
     int parafusos = 0;

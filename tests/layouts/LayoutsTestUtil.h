@@ -12,6 +12,7 @@
 #include "platform/core/FormatSettings.h"
 #include "platform/report/Page.h"
 #include "platform/report/Run.h"
+#include "platform/report/TextMetrics.h"
 #include "support/QtApp.h"
 
 #include <QString>
@@ -136,6 +137,75 @@ inline bool temRegua(const report::Page& page, double y, double x1, double x2)
         if (perto(l.y1, y) && perto(l.y2, y) && perto(std::min(l.x1, l.x2), x1) && perto(std::max(l.x1, l.x2), x2))
             return true;
     return false;
+}
+
+// A text as printed: its glyphs' box on the page, mm.
+struct Impresso {
+    double x1, y1, x2, y2;
+    QString texto;
+};
+
+inline Impresso impresso(const report::TextRun& t)
+{
+    report::TextMetrics& m = report::TextMetrics::instance();
+    const double largura = m.width(t.font, t.text);
+    double x = t.x;
+    if (t.align == report::Align::Right)
+        x = t.x + t.w - largura;
+    else if (t.align == report::Align::Center)
+        x = t.x + (t.w - largura) / 2;
+    return {x, t.y, x + largura, t.y + m.lineHeight(t.font), t.text};
+}
+
+// Every pair of texts of the page whose printed boxes share more than a
+// hair's breadth, described.
+inline QStringList sobreposicoes(const report::Page& page)
+{
+    constexpr double kFolga = 0.01; // mm
+    std::vector<Impresso> textos;
+    for (const report::TextRun& t : page.texts())
+        if (!t.text.trimmed().isEmpty())
+            textos.push_back(impresso(t));
+    QStringList out;
+    for (size_t i = 0; i < textos.size(); ++i) {
+        for (size_t j = i + 1; j < textos.size(); ++j) {
+            const Impresso& a = textos[i];
+            const Impresso& b = textos[j];
+            const double dx = std::min(a.x2, b.x2) - std::max(a.x1, b.x1);
+            const double dy = std::min(a.y2, b.y2) - std::max(a.y1, b.y1);
+            if (dx > kFolga && dy > kFolga)
+                out << QStringLiteral("\"%1\" [%2..%3, %4] x \"%5\" [%6..%7, %8]")
+                           .arg(a.texto)
+                           .arg(a.x1, 0, 'f', 2)
+                           .arg(a.x2, 0, 'f', 2)
+                           .arg(a.y1, 0, 'f', 2)
+                           .arg(b.texto)
+                           .arg(b.x1, 0, 'f', 2)
+                           .arg(b.x2, 0, 'f', 2)
+                           .arg(b.y1, 0, 'f', 2);
+        }
+    }
+    return out;
+}
+
+// Names as long as their columns in the schema, in words.
+inline QString longo(const QString& inicio, int tamanho)
+{
+    QString texto = inicio;
+    while (texto.size() < tamanho)
+        texto += QStringLiteral(" Comercio Agricola");
+    return texto.left(tamanho).trimmed();
+}
+
+// A layout in one of the three languages, for parameterised cases.
+struct LayoutIdioma {
+    const char* layout;
+    int idioma;
+};
+
+inline std::string nomeIdioma(int idioma)
+{
+    return idioma == 1 ? "Portuguese" : idioma == 2 ? "Spanish" : "English";
 }
 
 // Every page of one run.

@@ -32,11 +32,6 @@ const Idioma kIdiomas[] = {
     {"01/01/2026 to 31/12/2026", "No incoming invoice matches the filters given."},
 };
 
-std::string nomeIdioma(int idioma)
-{
-    return idioma == 1 ? "Portuguese" : idioma == 2 ? "Spanish" : "English";
-}
-
 class SemNotasTest : public LayoutsTest, public ::testing::WithParamInterface<Caso> {};
 
 } // namespace

@@ -6,7 +6,6 @@
 
 #include "LayoutsTestUtil.h"
 
-#include "platform/report/TextMetrics.h"
 #include "platform/ui/LanguageDispatcher.h"
 
 #include <QCoreApplication>
@@ -19,73 +18,9 @@ constexpr double kMaximo = 999999999.99;          // the largest amount of the f
 constexpr double kQuantidade = 99999999999.9999;  // NUMBER(15,4) at full width
 constexpr double kUnitario = 99999999999.9999;    // NUMBER(17,6), as the statement rounds it to 4 places
 
-// A text as printed: its glyphs' box on the page, mm.
-struct Impresso {
-    double x1, y1, x2, y2;
-    QString texto;
-};
 
-Impresso impresso(const report::TextRun& t)
-{
-    report::TextMetrics& m = report::TextMetrics::instance();
-    const double largura = m.width(t.font, t.text);
-    double x = t.x;
-    if (t.align == report::Align::Right)
-        x = t.x + t.w - largura;
-    else if (t.align == report::Align::Center)
-        x = t.x + (t.w - largura) / 2;
-    return {x, t.y, x + largura, t.y + m.lineHeight(t.font), t.text};
-}
+using Caso = LayoutIdioma;
 
-// Every pair of texts of the page whose printed boxes share more than a
-// hair's breadth, described.
-QStringList sobreposicoes(const report::Page& page)
-{
-    constexpr double kFolga = 0.01; // mm
-    std::vector<Impresso> textos;
-    for (const report::TextRun& t : page.texts())
-        if (!t.text.trimmed().isEmpty())
-            textos.push_back(impresso(t));
-    QStringList out;
-    for (size_t i = 0; i < textos.size(); ++i) {
-        for (size_t j = i + 1; j < textos.size(); ++j) {
-            const Impresso& a = textos[i];
-            const Impresso& b = textos[j];
-            const double dx = std::min(a.x2, b.x2) - std::max(a.x1, b.x1);
-            const double dy = std::min(a.y2, b.y2) - std::max(a.y1, b.y1);
-            if (dx > kFolga && dy > kFolga)
-                out << QStringLiteral("\"%1\" [%2..%3, %4] x \"%5\" [%6..%7, %8]")
-                           .arg(a.texto)
-                           .arg(a.x1, 0, 'f', 2)
-                           .arg(a.x2, 0, 'f', 2)
-                           .arg(a.y1, 0, 'f', 2)
-                           .arg(b.texto)
-                           .arg(b.x1, 0, 'f', 2)
-                           .arg(b.x2, 0, 'f', 2)
-                           .arg(b.y1, 0, 'f', 2);
-        }
-    }
-    return out;
-}
-
-// Names as long as their columns in the schema, in words.
-QString longo(const QString& inicio, int tamanho)
-{
-    QString texto = inicio;
-    while (texto.size() < tamanho)
-        texto += QStringLiteral(" Comercio Agricola");
-    return texto.left(tamanho).trimmed();
-}
-
-struct Caso {
-    const char* layout;
-    int idioma;
-};
-
-std::string nomeIdioma(int idioma)
-{
-    return idioma == 1 ? "Portuguese" : idioma == 2 ? "Spanish" : "English";
-}
 
 class SobreposicaoTest : public LayoutsTest, public ::testing::WithParamInterface<Caso> {
 protected:

@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 #include <QString>
 #include <QStringList>
+#include <algorithm>
 
 namespace testsupport {
 
@@ -88,6 +89,60 @@ inline QString pdfPageText(const QString& file, int page)
                    {QStringLiteral("-raw"), QStringLiteral("-enc"), QStringLiteral("UTF-8"), QStringLiteral("-f"),
                     QString::number(page), QStringLiteral("-l"), QString::number(page), file, QStringLiteral("-")})
         .out;
+}
+
+// A word as `pdftotext -bbox` reads it: its box in points from the page's
+// top-left corner, and the page (from 1) it is on.
+struct PdfWord {
+    int page = 0;
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    QString text;
+};
+
+inline QList<PdfWord> pdfWords(const QString& file)
+{
+    const QString html = runTool(QStringLiteral("pdftotext"),
+                                 {QStringLiteral("-bbox"), QStringLiteral("-enc"), QStringLiteral("UTF-8"), file,
+                                  QStringLiteral("-")})
+                             .out;
+    static const QRegularExpression word(QStringLiteral(
+        "<page |<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)</word>"));
+    QList<PdfWord> words;
+    int page = 0;
+    for (auto it = word.globalMatch(html); it.hasNext();) {
+        const auto m = it.next();
+        if (m.captured(0).startsWith(QLatin1String("<page"))) {
+            ++page;
+            continue;
+        }
+        QString text = m.captured(5);
+        text.replace(QLatin1String("&lt;"), QLatin1String("<"))
+            .replace(QLatin1String("&gt;"), QLatin1String(">"))
+            .replace(QLatin1String("&quot;"), QLatin1String("\""))
+            .replace(QLatin1String("&amp;"), QLatin1String("&"));
+        words.append(PdfWord{page, m.captured(1).toDouble(), m.captured(2).toDouble(), m.captured(3).toDouble(),
+                             m.captured(4).toDouble(), text});
+    }
+    return words;
+}
+
+// Every pair of words of one page whose boxes overlap by more than tolerance
+// points both ways, described.
+inline QStringList pdfWordsOverlapping(const QList<PdfWord>& words, double tolerance = 0.1)
+{
+    QStringList out;
+    for (qsizetype i = 0; i < words.size(); ++i)
+        for (qsizetype j = i + 1; j < words.size(); ++j) {
+            const PdfWord& a = words[i];
+            const PdfWord& b = words[j];
+            if (a.page != b.page)
+                continue;
+            const double dx = std::min(a.x2, b.x2) - std::max(a.x1, b.x1);
+            const double dy = std::min(a.y2, b.y2) - std::max(a.y1, b.y1);
+            if (dx > tolerance && dy > tolerance)
+                out << QStringLiteral("page %1: \"%2\" x \"%3\" at %4, %5").arg(a.page).arg(a.text, b.text).arg(a.x1).arg(a.y1);
+        }
+    return out;
 }
 
 } // namespace testsupport
