@@ -213,7 +213,8 @@ TEST(NotasQueries, BindingTheFilterClosesTheQueryAndSetsEveryParameter)
     EXPECT_EQ(q.paramByName(QStringLiteral("INICIAL")).type(), db::ParamType::Date);
     EXPECT_EQ(q.paramByName(QStringLiteral("INICIAL")).value().toDateTime(), core::DateTime::fromParts(2026, 1, 1));
     EXPECT_EQ(q.paramByName(QStringLiteral("FINAL")).type(), db::ParamType::Date);
-    EXPECT_EQ(q.paramByName(QStringLiteral("FINAL")).value().toDateTime(), core::DateTime::fromParts(2026, 12, 31));
+    // The last day whole: entries carry their time of day.
+    EXPECT_EQ(q.paramByName(QStringLiteral("FINAL")).value().toDateTime(), core::DateTime::fromParts(2026, 12, 31, 23, 59, 59));
 }
 
 TEST(NotasQueries, StatementsFindTheDatabaseByName)
