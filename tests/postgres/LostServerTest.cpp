@@ -11,6 +11,7 @@
 #include "platform/server/PgCluster.h"
 #include "platform/server/PgServer.h"
 #include "platform/server/Server.h"
+#include "PgTestCluster.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -21,7 +22,10 @@
 
 namespace {
 
-const QString dir = QStringLiteral(KORVA_LOST_DIR);
+// The server lives in a private folder the postgres user can reach, removed
+// when the test ends.
+const PrivateServerFolder folder;
+const QString dir = folder.filePath(QStringLiteral("cluster"));
 
 QStringList entries(const QString& folder)
 {
