@@ -99,6 +99,11 @@ TF_Preview::TF_Preview(QWidget* AOwner) : QDialog(AOwner)
         button->setFixedSize(65, 50);
         button->setIconSize(QSize(24, 24));
         button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        // The stored 50 pixels hold the picture and the caption; a screen font
+        // with a taller line takes its room from the picture, never the caption.
+        const int excess = button->sizeHint().height() - 50;
+        if (excess > 0)
+            button->setIconSize(QSize(std::max(16, 24 - excess), std::max(16, 24 - excess)));
     }
     ToolBar1->addDivider(8)->setFixedHeight(50);
 
