@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <climits>
 
-
 void TotaisImposto::limpa()
 {
     m_impostos.clear();
