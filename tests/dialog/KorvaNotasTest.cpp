@@ -572,6 +572,7 @@ TEST_F(KorvaNotasTest, DrawsAProgressBarOnATerminalAndPlainLinesElsewhere)
     EXPECT_FALSE(barra.match(r.erros).hasMatch());
     for (const QString& linha : r.erros.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
         EXPECT_TRUE(linha.endsWith(QStringLiteral("páginas geradas..."))) << linha.toStdString();
+}
 
 namespace {
 
