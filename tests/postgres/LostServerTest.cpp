@@ -24,7 +24,7 @@ namespace {
 
 // The server lives in a private folder the postgres user can reach, removed
 // when the test ends.
-const PrivateServerFolder folder;
+const pgtest::PrivateServerFolder folder;
 const QString dir = folder.filePath(QStringLiteral("cluster"));
 
 QStringList entries(const QString& folder)
