@@ -32,9 +32,7 @@ PainelMarcadores::PainelMarcadores(TF_Preview& preview) : QObject(&preview), m_p
     m_botao = preview.ToolBar1->addButton(QStringLiteral("&Marcadores"), QStringLiteral("Mostrar ou ocultar os marcadores (F9)"),
                                           notas::icones::marcadores(), 75);
     m_botao->setObjectName(QStringLiteral("B_Marcadores"));
-    m_botao->setFixedSize(75, 50);
-    m_botao->setIconSize(QSize(24, 24));
-    m_botao->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    ui::makePictureAboveCaption(m_botao, QSize(75, 50));
     m_botao->setCheckable(true);
     m_botao->setFocusPolicy(Qt::NoFocus);
     connect(m_botao, &QToolButton::clicked, this, [this] { alterna(); });

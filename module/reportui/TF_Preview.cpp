@@ -95,16 +95,8 @@ TF_Preview::TF_Preview(QWidget* AOwner) : QDialog(AOwner)
                                     icones::imprime(), 65);
     B_Imprime->setObjectName(QStringLiteral("B_Imprime"));
     // Taller than the bar's other buttons: room for the picture above the caption.
-    for (QToolButton* button : {B_Sair, B_Imprime}) {
-        button->setFixedSize(65, 50);
-        button->setIconSize(QSize(24, 24));
-        button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-        // The stored 50 pixels hold the picture and the caption; a screen font
-        // with a taller line takes its room from the picture, never the caption.
-        const int excess = button->sizeHint().height() - 50;
-        if (excess > 0)
-            button->setIconSize(QSize(std::max(16, 24 - excess), std::max(16, 24 - excess)));
-    }
+    for (QToolButton* button : {B_Sair, B_Imprime})
+        ui::makePictureAboveCaption(button, QSize(65, 50));
     ToolBar1->addDivider(8)->setFixedHeight(50);
 
     // Page group: first, previous, the page box, next, last.

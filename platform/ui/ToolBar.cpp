@@ -86,6 +86,18 @@ void makeFlatButton(QAbstractButton* button)
         tool->setAutoRaise(true);
 }
 
+void makePictureAboveCaption(QToolButton* button, QSize size)
+{
+    button->setFixedSize(size);
+    button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    button->setIconSize(QSize(24, 24));
+    const int excess = button->sizeHint().height() - size.height();
+    if (excess > 0) {
+        const int side = std::max(16, 24 - excess);
+        button->setIconSize(QSize(side, side));
+    }
+}
+
 ToolBar::ToolBar(QWidget* parent)
     : QWidget(parent)
     , m_layout(new QHBoxLayout(this))

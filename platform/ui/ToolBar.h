@@ -23,6 +23,9 @@ QColor disabledCaption();
 // disabled button shows its caption grey (and, on a tool bar, not bold).
 // A "&" in the caption makes Alt+letter click the button.
 void makeFlatButton(QAbstractButton* button);
+// A button of the given size with its picture above its caption. A screen font
+// with a taller line takes its room from the picture, never from the caption.
+void makePictureAboveCaption(QToolButton* button, QSize size);
 
 // The white tool bar across the top of module windows: 37 pixels high, a
 // 5-pixel white band above the buttons and a line along its bottom edge.

@@ -360,8 +360,10 @@ Servidor confere(const QString& nome, db::Database& database, const QString& pas
     EXPECT_EQ(quantas(d, QStringLiteral("4300")), 1) << "the invoice of 14:30 on the last day";
     for (bool pdf : {true, false}) {
         SCOPED_TRACE(pdf ? "PDF" : "page model");
-        // The summary's line: "Total" beside the figures, not a heading.
-        const auto totalLinhas = linhasCom(d, QStringLiteral("Total"), pdf, {QStringLiteral("Valor"), QStringLiteral("Custo")});
+        // The summary's line: "Total" beside the figures, not a heading nor
+        // the caption of the totals per tax below it.
+        const auto totalLinhas = linhasCom(d, QStringLiteral("Total"), pdf,
+                                           {QStringLiteral("Valor"), QStringLiteral("Custo"), QStringLiteral("imposto")});
         EXPECT_EQ(totalLinhas.size(), 1u);
         for (const QStringList& l : totalLinhas)
             for (double figura : {s.banco.valor, s.banco.custo, s.banco.baseIcms, s.banco.icms})

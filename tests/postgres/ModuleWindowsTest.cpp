@@ -683,7 +683,11 @@ TEST_F(PgModuleWindowsTest, PreviewOfAPeriodShowsTheSameInvoicesAndPagesAsTheEmb
             testsupport::clickButton(preview, QStringLiteral("Imprime"));
             db::Query& q = d.consultas().Q_NotasItens;
             ASSERT_TRUE(q.active());
-            for (q.first(); !q.eof(); q.next()) {
+            // The preview reads its rows once, forward: opened again, the
+            // statement lists them from the start.
+            q.close();
+            q.open();
+            for (; !q.eof(); q.next()) {
                 const qint64 seq = q.fieldByName(QStringLiteral("SEQUENCIAL_NOTA_ENTRADA")).asInteger();
                 if (v.notas.isEmpty() || v.notas.last() != seq)
                     v.notas << seq;
@@ -894,7 +898,7 @@ TEST_F(PgModuleWindowsTest, AnOnLineAccountingErrorListsTheSessionsInconsistenci
     EXPECT_EQ(coluna(QStringLiteral("SELECT COUNT(*) FROM DUAL")), QStringList{QStringLiteral("1")});
 }
 
-TEST_F(PgModuleWindowsTest, ALostConnectionReachesTheErrorWindowWithItsOwnText)
+TEST_F(PgModuleWindowsTest, ALostConnectionReachesTheErrorWindowAndTheNextReportLogsInAgain)
 {
     const auto [inicio, fim] = periodo();
     TF_Relatorio_Nota_Entrada& d = dialog();
@@ -905,23 +909,27 @@ TEST_F(PgModuleWindowsTest, ALostConnectionReachesTheErrorWindowWithItsOwnText)
     ASSERT_EQ(escalar(QStringLiteral("SELECT pg_terminate_backend(%1, 10000)").arg(pid)),
               QStringLiteral("1"));
 
-    // The server cannot explain it any more: the window shows the error's own
-    // text, as it does on the embedded server when the readable message fails.
+    // The statement meets the lost session; the session logs in again, so the
+    // server explains the error in its own words.
     Exibicao e;
     aoExibirErro(e, QStringLiteral("pg-erro-conexao"));
     d.B_Visualiza->click();
     ASSERT_TRUE(e.exibida);
     EXPECT_TRUE(e.tecnica.startsWith(QLatin1String("ORA-03113"))) << e.tecnica.toStdString();
-    EXPECT_EQ(e.linhas, e.tecnica.split(QLatin1Char('\n')));
+    EXPECT_EQ(e.linhas, QStringList{QStringLiteral("A conexão com o banco de dados foi perdida.")});
     EXPECT_FALSE(d.BotaoClicado);
 
-    // The next try says the same, without hanging or crashing.
+    // The next try works without restarting anything: the report opens.
     esqueceJanelasFechadas();
-    Exibicao outra;
-    aoExibirErro(outra);
+    bool aberta = false;
+    modal.whenModal(60000, [&aberta](QWidget* w) {
+        auto* preview = qobject_cast<TF_Preview*>(w);
+        ASSERT_NE(preview, nullptr) << testsupport::describe(w).toStdString();
+        aberta = true;
+        preview->close();
+    });
     d.B_Visualiza->click();
-    ASSERT_TRUE(outra.exibida);
-    EXPECT_TRUE(outra.tecnica.startsWith(QLatin1String("ORA-031"))) << outra.tecnica.toStdString();
+    EXPECT_TRUE(aberta);
 }
 
 } // namespace

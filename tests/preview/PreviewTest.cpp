@@ -310,8 +310,10 @@ TEST_F(PreviewTest, ShowsItsControlsInTheStoredOrder)
             lastRight = r.right();
         }
         // The viewer fills the space between the tool bar and the status line.
-        EXPECT_EQ(p.ppViewer1->geometry().top(), p.ToolBar1->geometry().bottom() + 1);
-        EXPECT_EQ(p.Panel_Status->geometry().top(), p.ppViewer1->geometry().bottom() + 1);
+        // (The viewer sits in the outline's splitter: its place in the window.)
+        const QRect viewer(p.ppViewer1->mapTo(&p, QPoint(0, 0)), p.ppViewer1->size());
+        EXPECT_EQ(viewer.top(), p.ToolBar1->geometry().bottom() + 1);
+        EXPECT_EQ(p.Panel_Status->geometry().top(), viewer.bottom() + 1);
         EXPECT_EQ(p.Panel_Status->geometry().bottom(), p.rect().bottom());
     });
 }
