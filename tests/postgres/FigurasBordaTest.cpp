@@ -278,8 +278,11 @@ Saida imprime(report::Report& layout, const QString& base)
 }
 
 // The words of every line whose words hold rotulo's and none of sem's, in
-// the PDF text or in the page model.
-std::vector<QStringList> linhasCom(const Saida& s, const QString& rotulo, bool pdf, const QStringList& sem = {})
+// the PDF text or in the page model; with the words of up to seguintes lines
+// below it (a figure too wide for the room beside its neighbours drops to a
+// line below), up to a line holding one of sem's.
+std::vector<QStringList> linhasCom(const Saida& s, const QString& rotulo, bool pdf, const QStringList& sem = {},
+                                   int seguintes = 0)
 {
     std::vector<QStringList> linhas;
     if (pdf) {
@@ -291,11 +294,18 @@ std::vector<QStringList> linhasCom(const Saida& s, const QString& rotulo, bool p
     }
     const QStringList procuradas = rotulo.split(QLatin1Char(' '));
     std::vector<QStringList> out;
-    for (const QStringList& palavras : linhas) {
+    const auto evita = [&](const QStringList& palavras) {
+        return std::any_of(sem.begin(), sem.end(), [&](const QString& p) { return palavras.contains(p); });
+    };
+    for (size_t i = 0; i < linhas.size(); ++i) {
+        const QStringList& palavras = linhas[i];
         const bool tem = std::all_of(procuradas.begin(), procuradas.end(), [&](const QString& p) { return palavras.contains(p); });
-        const bool evita = std::any_of(sem.begin(), sem.end(), [&](const QString& p) { return palavras.contains(p); });
-        if (tem && !evita)
-            out.push_back(palavras);
+        if (!tem || evita(palavras))
+            continue;
+        QStringList junto = palavras;
+        for (size_t j = i + 1; j < linhas.size() && j <= i + size_t(seguintes) && !evita(linhas[j]); ++j)
+            junto += linhas[j];
+        out.push_back(junto);
     }
     return out;
 }
@@ -363,7 +373,7 @@ Servidor confere(const QString& nome, db::Database& database, const QString& pas
         // The summary's line: "Total" beside the figures, not a heading nor
         // the caption of the totals per tax below it.
         const auto totalLinhas = linhasCom(d, QStringLiteral("Total"), pdf,
-                                           {QStringLiteral("Valor"), QStringLiteral("Custo"), QStringLiteral("imposto")});
+                                           {QStringLiteral("Valor"), QStringLiteral("Custo"), QStringLiteral("imposto")}, 6);
         EXPECT_EQ(totalLinhas.size(), 1u);
         for (const QStringList& l : totalLinhas)
             for (double figura : {s.banco.valor, s.banco.custo, s.banco.baseIcms, s.banco.icms})
