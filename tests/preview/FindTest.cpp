@@ -1,6 +1,7 @@
 // The preview's find box, driven by keys over a report whose only match is on
 // its last page, written with other letter case and accents than typed.
 
+#include "FocusKeys.h"
 #include "module/reportui/PainelLocalizar.h"
 #include "module/reportui/TF_Preview.h"
 #include "module/reportui/TNumEdit.h"
@@ -50,18 +51,6 @@ struct Listing {
             .setDisplayFormat(QStringLiteral("#,0.00;-#,0.00"));
     }
 };
-
-QWidget* focused()
-{
-    return QApplication::focusWidget();
-}
-
-void key(Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-{
-    QWidget* target = focused();
-    ASSERT_NE(target, nullptr) << "no control has the focus";
-    QTest::keyClick(target, k, modifiers);
-}
 
 // Pixels of the viewer in the colour of the current occurrence's mark.
 int currentMarkPixels(report::Viewer& viewer)

@@ -1,6 +1,7 @@
 // The report preview window, shown modally over a generated multi-page report
 // and driven through its keys, buttons, zoom list and context menu.
 
+#include "FocusKeys.h"
 #include "module/reportui/TF_Preview.h"
 #include "module/reportui/TNumEdit.h"
 #include "platform/core/Errors.h"
@@ -82,26 +83,6 @@ struct Listing {
         };
     }
 };
-
-QWidget* focused()
-{
-    return QApplication::focusWidget();
-}
-
-// A key typed where the focus is, the way the user types it.
-void key(Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-{
-    QWidget* target = focused();
-    ASSERT_NE(target, nullptr) << "no control has the focus";
-    QTest::keyClick(target, k, modifiers);
-}
-
-void type(const QString& text)
-{
-    QWidget* target = focused();
-    ASSERT_NE(target, nullptr) << "no control has the focus";
-    QTest::keyClicks(target, text);
-}
 
 class PreviewTest : public ::testing::Test {
 protected:
