@@ -509,6 +509,23 @@ struct DamageCase {
     const char* message;
 };
 
+// A damaged archive written to bad, and reading it refused with a message
+// that says what and names the file.
+void readingFailsClearly(const QString& bad, const QByteArray& damaged, const char* message)
+{
+    QFile out(bad);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(damaged);
+    out.close();
+    try {
+        readArchive(bad);
+        FAIL() << "read without error";
+    } catch (const core::Error& e) {
+        EXPECT_TRUE(e.message().contains(QString::fromUtf8(message))) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(QFileInfo(bad).fileName())) << e.message().toStdString();
+    }
+}
+
 class DamagedArchiveTest : public OutputTest, public ::testing::WithParamInterface<DamageCase> {};
 
 TEST_P(DamagedArchiveTest, DamagedOrForeignFileGivesAClearError)
@@ -520,18 +537,7 @@ TEST_P(DamagedArchiveTest, DamagedOrForeignFileGivesAClearError)
     QFile in(good);
     ASSERT_TRUE(in.open(QIODevice::ReadOnly));
     const QByteArray bytes = in.readAll();
-    const QString bad = dir.filePath("bad.raf");
-    QFile out(bad);
-    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-    out.write(GetParam().damage(bytes));
-    out.close();
-    try {
-        readArchive(bad);
-        FAIL() << "read without error";
-    } catch (const core::Error& e) {
-        EXPECT_TRUE(e.message().contains(QString::fromUtf8(GetParam().message))) << e.message().toStdString();
-        EXPECT_TRUE(e.message().contains("bad.raf")) << e.message().toStdString();
-    }
+    readingFailsClearly(dir.filePath("bad.raf"), GetParam().damage(bytes), GetParam().message);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -632,18 +638,7 @@ TEST_P(DamagedArchive2Test, DamagedFileGivesAClearError)
     ASSERT_TRUE(in.open(QIODevice::ReadOnly));
     const QByteArray bytes = in.readAll();
     ASSERT_EQ(withCrc2(bytes), bytes) << "the helper keeps a sound file sound";
-    const QString bad = dir.filePath("bad.raf");
-    QFile out(bad);
-    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-    out.write(GetParam().damage(bytes));
-    out.close();
-    try {
-        readArchive(bad);
-        FAIL() << "read without error";
-    } catch (const core::Error& e) {
-        EXPECT_TRUE(e.message().contains(QString::fromUtf8(GetParam().message))) << e.message().toStdString();
-        EXPECT_TRUE(e.message().contains("bad.raf")) << e.message().toStdString();
-    }
+    readingFailsClearly(dir.filePath("bad.raf"), GetParam().damage(bytes), GetParam().message);
 }
 
 INSTANTIATE_TEST_SUITE_P(
